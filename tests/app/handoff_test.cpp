@@ -1,0 +1,179 @@
+// Single instance and GPS hand-off with real processes: the window under test
+// runs in this process as the instance of the built program file, and the
+// program itself is started as the second instance.
+#include "app/quorvane_dlg.h"
+#include "app/single_instance.h"
+#include "platform/instance_channel.h"
+#include "platform/system_info.h"
+#include "tests/support/temp_folder.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string BuiltProgram() { return QUORVANE_TEST_BIN_DIR "/quorvane"; }
+
+// Runs the event loop until the process ends; false on time-out.
+bool PumpUntilFinished(QProcess& process, int timeoutMs = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (process.state() != QProcess::NotRunning) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+template <typename Pred>
+bool PumpUntil(Pred pred, int timeoutMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class HandOffTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::chmod(dir.Path().c_str(), 0700);
+    std::filesystem::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
+    ::setenv("QUORVANE_HKCU", (dir / "HKCU.ini").c_str(), 1);
+    ASSERT_TRUE(std::filesystem::exists(BuiltProgram())) << BuiltProgram();
+
+    gpsPath = dir / "GPS Daten/woche 12.xml";
+    std::filesystem::create_directories(dir / "GPS Daten");
+    std::ofstream(gpsPath) << "<?xml version=\"1.0\"?>\n<gpx></gpx>\n";
+  }
+
+  // Starts the program as a second instance and waits for its end.
+  void StartSecond(const QStringList& args, const std::string& program = BuiltProgram(),
+                   const std::string& workingFolder = {}) {
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!workingFolder.empty()) second.setWorkingDirectory(QString::fromStdString(workingFolder));
+    second.start(QString::fromStdString(program), args);
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(PumpUntilFinished(second)) << "second instance did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+
+  std::string BlockPath() const { return platform::PrivateRuntimeFolder() + "/" + kHandOffBlockName; }
+
+  TempFolder dir;
+  std::string gpsPath;
+};
+
+}  // namespace
+
+TEST_F(HandOffTest, SecondStartHandsItsPathToTheRunningWindowAndEnds) {
+  CQuorvaneDlg dlg("");
+  dlg.InstancePath = BuiltProgram();
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+
+  StartSecond({QString::fromStdString(gpsPath)});
+  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
+  EXPECT_FALSE(std::filesystem::exists(BlockPath())) << "the block must go with its sender";
+
+  // A relative path is handed over against the sender's folder.
+  StartSecond({QStringLiteral("woche 12.xml")}, BuiltProgram(), dir / "GPS Daten");
+  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
+
+  // A path naming no file: the handler clears the path and loads nothing.
+  StartSecond({QStringLiteral("fehlt.xml")});
+  EXPECT_EQ(dlg.Engine.GpsFile, "");
+}
+
+TEST_F(HandOffTest, SwitchOrOverlongPathOnlyRaisesTheRunningWindow) {
+  CQuorvaneDlg dlg("");
+  dlg.InstancePath = BuiltProgram();
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  dlg.Engine.GpsFile = gpsPath;
+
+  QWidget other;
+  const QStringList cases[] = {{"/schalter"}, {QString(5000, QChar('x'))}};
+  for (const QStringList& args : cases) {
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
+    ASSERT_FALSE(dlg.isActiveWindow());
+
+    StartSecond(args);
+    EXPECT_TRUE(PumpUntil([&] { return dlg.isActiveWindow(); })) << "running window was not raised";
+    EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
+    EXPECT_FALSE(std::filesystem::exists(BlockPath()));
+  }
+}
+
+TEST_F(HandOffTest, CommandLinePathIsKeptOnlyWhenItExists) {
+  struct Row {
+    std::string cmdLine;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"", "vorher"},                           // no record: unchanged
+      {"\"" + gpsPath + "\"", gpsPath},         // quoted path with blanks
+      {gpsPath, gpsPath},                       // the same, unquoted
+      {dir / "fehlt.xml", ""},                  // missing file
+      {"/schalter", ""},                        // a switch
+  };
+  for (const Row& row : rows) {
+    // Each start is a first instance: its own program name, so no lock is shared.
+    CQuorvaneDlg dlg(row.cmdLine);
+    dlg.InstancePath = dir / ("programm-" + std::to_string(&row - rows));
+    dlg.Engine.GpsFile = "vorher";
+    ASSERT_TRUE(dlg.OnInitDialog());
+    EXPECT_EQ(dlg.Engine.GpsFile, row.expected) << row.cmdLine;
+  }
+}
+
+TEST_F(HandOffTest, CopyInAnotherFolderRunsBesideTheFirst) {
+  CQuorvaneDlg dlg("");
+  dlg.InstancePath = BuiltProgram();
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.Engine.GpsFile = "vorher";
+
+  const std::string copy = dir / "kopie/quorvane";
+  std::filesystem::create_directories(dir / "kopie");
+  std::filesystem::copy_file(BuiltProgram(), copy);
+
+  QProcess first;
+  first.setProcessChannelMode(QProcess::ForwardedChannels);
+  first.start(QString::fromStdString(copy), {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  // The copy answers on a channel of its own: it is a first instance.
+  const std::string copyName = InstanceNameFor(copy);
+  ASSERT_NE(copyName, InstanceNameFor(BuiltProgram()));
+  bool answered = false;
+  for (int i = 0; i < 20 && !answered && first.state() == QProcess::Running; ++i) {
+    answered = platform::SendInstanceMessage(copyName, kActivateMessage, 5000);
+  }
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // Starting the copy again hands over to the copy, not to this window.
+  StartSecond({QString::fromStdString(gpsPath)}, copy);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_EQ(dlg.Engine.GpsFile, "vorher");
+
+  first.kill();
+  first.waitForFinished(10000);
+}
