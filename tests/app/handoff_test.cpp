@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QWidget>
 
@@ -176,4 +177,27 @@ TEST_F(HandOffTest, CopyInAnotherFolderRunsBesideTheFirst) {
 
   first.kill();
   first.waitForFinished(10000);
+}
+
+TEST_F(HandOffTest, WindowIsMaximisedAndOnlyEscapeClosesIt) {
+  CQuorvaneDlg dlg("");
+  dlg.InstancePath = dir / "programm";
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MELVO-Kartix"));
+  EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
+
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &press);
+    EXPECT_TRUE(dlg.isVisible()) << "Enter must not close the window";
+  }
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&dlg, &escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+  dlg.show();
+  EXPECT_TRUE(dlg.close());  // the close box
+  EXPECT_FALSE(dlg.isVisible());
 }
