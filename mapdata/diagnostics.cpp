@@ -30,3 +30,8 @@ void CloseDiagnosticsLog() {
 }
 
 bool DiagnosticsLogIsOpen() { return LogFile().IsOpen(); }
+
+void DebugFramedText(const std::string& text) {
+  static constexpr char kRule[] = "-----------------------------------\r\n";
+  platform::DebugOutput(kRule + text + "\r\n" + kRule);
+}

@@ -15,3 +15,7 @@ void CloseDiagnosticsLog();
 
 // True while the log file is open.
 bool DiagnosticsLogIsOpen();
+
+// Writes a framed text to the debug output: a line of 35 hyphens, the text
+// and another such line, as one write.
+void DebugFramedText(const std::string& text);

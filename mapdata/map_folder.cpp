@@ -86,9 +86,11 @@ std::string MapFileSet::IndexFile(int n) const { return base_ + "si" + std::to_s
 
 std::string MapFileSet::IndexPartsList(int n) const { return IndexFile(n) + "p"; }
 
-std::string MapFileSet::IndexPartFile(int n, int part) const {
+std::string MapFileSet::IndexPartFile(int n, int part) const { return IndexPartFileOf(IndexFile(n), part); }
+
+std::string IndexPartFileOf(const std::string& indexFile, int64_t part) {
   if (part < 0 || part >= kMaxIndexParts) return std::string();
-  return IndexPartsList(n) + static_cast<char>('a' + part);
+  return indexFile + "p" + static_cast<char>('a' + part);
 }
 
 std::string MapFileSet::NamesFile(int n) const { return base_ + "wn" + std::to_string(n); }

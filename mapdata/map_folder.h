@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/registry.h"
@@ -119,6 +120,10 @@ private:
   std::string folder_;
   std::string base_;
 };
+
+// Part i of the split index whose index file is given: + "p" + letter
+// (0 -> 'a'); empty for a part outside 0 to kMaxIndexParts - 1.
+std::string IndexPartFileOf(const std::string& indexFile, int64_t part);
 
 // A layer's names file from its objects file path: every ".s" becomes ".wn",
 // anywhere in the path (a folder name containing ".s" changes too).
