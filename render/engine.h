@@ -1,19 +1,40 @@
 #pragma once
-// The map engine: view state, flags and the GPS file path. Layers, bitmaps and
-// the drawing pipeline hang off this class as they arrive.
+// The map engine: view state, the layer list and the bitmaps the layers are
+// drawn into. The main window holds one; every layer owns a private one with
+// a copy of the view for its drawing thread.
 
+#include "platform/graphics.h"
 #include "render/coordinates.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class COSMThread;
 
 class CVUVErir {
 public:
-  CVUVErir() = default;
-  virtual ~CVUVErir() = default;
+  CVUVErir();
+  virtual ~CVUVErir();
   CVUVErir(const CVUVErir&) = delete;
   CVUVErir& operator=(const CVUVErir&) = delete;
+
+  // Builds the 25 layers of the layer table. Runs once, in the loader thread.
+  int SetUpLayers();
+
+  // Creates one layer and appends it to Layers.
+  int AddLayer(int32_t kind, const ::DrawArea& area, const std::string& firstFile, const std::string& secondFile,
+               int32_t group, int32_t styleClass, platform::Argb colour1, platform::Argb colour2, int64_t maxSpan,
+               int64_t casingMaxSpan, platform::Argb casingColour);
+
+  // Destroys every layer and the work bitmap.
+  int ClearLayers();
+
+  // Copies the map files into memory as far as memory allows, then reads the
+  // map bounds and fits the view to them.
+  int LoadMapObjects();
 
   // Converts x times 75 world units of latitude into pixels at the current scale.
   float ZoomWidth(float x) const { return ::ZoomWidth(AreaHeight, ViewRect, x); }
@@ -27,6 +48,21 @@ public:
   float AreaHeight = 200.0f;  // drawing area [px]
   COSMRect64 ViewRect;        // visible world rectangle, 10^-7 degree
   COSMRect64 BoundsRect;      // bounds of the loaded map set, 10^-7 degree
+  uint8_t BoundsKnown = 0;    // 1 once BoundsRect was read from the map set
+
+  std::unique_ptr<platform::Bitmap> CachedImage;  // last composed map, reused while Dirty is 0
+  // Casing bitmap shared by the map-object layers; the surface goes before its bitmap.
+  std::unique_ptr<platform::Bitmap> WorkImage;
+  std::unique_ptr<platform::Surface> WorkGraphics;
+
+  // Loading progress for the progress bar; the window reads them while the
+  // loader writes, and a stale value only moves the bar a little.
+  std::atomic<int32_t> ProgressDone{0};
+  std::atomic<int32_t> ProgressTotal{100};
+  std::atomic<int32_t> ProgressDone2{0};
+  std::atomic<int32_t> ProgressTotal2{100};
+
+  std::vector<std::unique_ptr<COSMThread>> Layers;  // drawing order
 
   std::string GpsFile;  // path of the GPS hand-off file (raw bytes)
   int32_t ShowPoints = 0;

@@ -1,0 +1,56 @@
+#pragma once
+// One map layer: its input files and load buffers, its colours and widths,
+// its bitmaps and its private engine, so that one thread per layer can draw
+// without touching what another thread writes.
+
+#include "mapdata/layer_data.h"
+#include "platform/graphics.h"
+#include "render/coordinates.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CVUVErir;
+
+class COSMThread : public MapLayerData {
+public:
+  COSMThread();
+  virtual ~COSMThread();
+  COSMThread(const COSMThread&) = delete;
+  COSMThread& operator=(const COSMThread&) = delete;
+
+  ::DrawArea DrawArea;               // drawing area of the current drawing [px]
+  int64_t MaxSpan = 1800000000;      // kind 2: drawn while the view's latitude span is below, 10^-7 degree
+  std::atomic<int32_t> Busy{0};      // 1 while the layer is being drawn
+  int32_t StyleGroup = 0;
+  int32_t StyleClass = 0;
+  std::string OceansFile;            // kind 3
+  std::string CitiesFile;            // kind 3
+  platform::Argb Colour1 = 0;
+  platform::Argb Colour2 = 0;
+  float LineWidth = 1.0f;            // [px] for the current drawing
+
+  std::unique_ptr<CVUVErir> Engine;  // view copy and the data loaded for this layer
+
+  // Surfaces are declared after their bitmaps so they are destroyed first.
+  std::unique_ptr<platform::Bitmap> LayerImage;
+  std::unique_ptr<platform::Surface> LayerGraphics;
+  std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
+  std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
+  int64_t CasingMaxSpan = 0;         // kind 2: casings while the latitude span is at most this, 10^-7 degree
+  platform::Argb CasingColour = 0;   // kind 2
+  int32_t MergeState = 0;            // 0 not drawn, 1 drawn and not merged, -1 casing merged
+};
+
+// Start block of a loader or side-file thread.
+class COSMThreadInit {
+public:
+  virtual ~COSMThreadInit() = default;
+
+  void* Owner = nullptr;          // the main window for the loader (opaque here); null for side-file threads
+  CVUVErir* Engine = nullptr;     // the engine to load into
+  int32_t SideFileType = 0;       // part number 0 to 9 of a side-file thread
+  std::atomic<int32_t> Running{0};  // 1 while the thread works; cleared with release order as its last write
+};
