@@ -4,6 +4,7 @@
 #include "app/single_instance.h"
 #include "mapdata/diagnostics.h"
 #include "platform/file_io.h"
+#include "platform/graphics.h"
 #include "platform/system_info.h"
 
 CQuorvaneDlg::CQuorvaneDlg(std::string commandLine, QWidget* parent)
@@ -37,6 +38,8 @@ bool CQuorvaneDlg::OnInitDialog() {
   InstanceChannel.Listen(name, [this](const std::string& message) { OnInstanceMessage(message); });
 
   setWindowState(windowState() | Qt::WindowMaximized);
+  // The layer bitmaps take the desktop's size; worker threads must not ask the screen.
+  platform::CaptureDesktopClientRect();
   return true;
 }
 
