@@ -9,4 +9,5 @@ shift || true
 cmake -S "$root" -B "$build" -G Ninja -DQUORVANE_WERROR=ON "$@"
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# shellcheck disable=SC2086
+ctest --output-on-failure -j "$(nproc)" --timeout 300 ${QUORVANE_CTEST_ARGS:-}
