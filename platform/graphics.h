@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QImage;
 class QPainter;
@@ -26,6 +27,10 @@ enum class Status : int32_t {
 
 struct RectF {
   float X = 0, Y = 0, Width = 0, Height = 0;  // [px]
+};
+
+struct PointF {
+  float X = 0, Y = 0;  // [px]
 };
 
 struct RectI {
@@ -58,6 +63,56 @@ private:
   std::unique_ptr<QImage> image_;
 };
 
+// Pens: a colour and a width in pixels, with flat caps and mitred joins.
+enum class DashStyle { Solid, Dash, Dot, DashDot };
+
+struct Pen {
+  Argb Colour = 0xFF101010;
+  float Width = 1.0f;  // [px]
+  DashStyle Dash = DashStyle::Solid;
+};
+
+enum class FontStyle { Regular, Bold, Italic, BoldItalic };
+
+// A font made by family name and size in points. A family the system lacks
+// is replaced by the generic sans-serif family, so a font is normally valid;
+// it is not when no usable font can be had at all (the caller then tries its
+// own substitutes).
+class Font {
+public:
+  Font(const std::string& family, float sizePoints, FontStyle style = FontStyle::Regular);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  bool IsValid() const;
+  float SizePoints() const;
+  std::string Family() const;  // the family asked for
+
+private:
+  friend class Surface;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+enum class TextAlign { Near, Center, Far };
+
+struct StringFormat {
+  TextAlign Align = TextAlign::Near;      // horizontal
+  TextAlign LineAlign = TextAlign::Near;  // vertical
+};
+
+enum class SmoothingMode { Default = 0, HighSpeed = 1, HighQuality = 2, None = 3, AntiAlias = 4 };
+
+enum class TextRenderingHint {
+  SystemDefault = 0,
+  SingleBitPerPixelGridFit = 1,
+  SingleBitPerPixel = 2,
+  AntiAliasGridFit = 3,
+  AntiAlias = 4,
+  ClearTypeGridFit = 5,
+};
+
 // How a bitmap is drawn onto another.
 enum class ColourKey {
   None,   // every pixel is drawn (identity colour matrix)
@@ -83,6 +138,27 @@ public:
 
   Status SetAntiAlias(bool on);
   Status SetHalfPixelOffset(bool on);
+  Status SetSmoothingMode(SmoothingMode mode);
+  SmoothingMode GetSmoothingMode() const;
+  Status SetTextRenderingHint(TextRenderingHint hint);
+  TextRenderingHint GetTextRenderingHint() const;
+
+  // An open polyline through count points (count >= 2), in world units of
+  // the surface; nothing is filled.
+  Status DrawLines(const Pen& pen, const PointF* points, int32_t count);
+
+  // The box a text takes with the font. An empty layout rectangle (width and
+  // height 0) means unlimited room around its origin.
+  Status MeasureString(const std::u16string& text, const Font& font, const RectF& layout, const StringFormat& format,
+                       RectF& box);
+  Status DrawString(const std::u16string& text, const Font& font, const RectF& layout, const StringFormat& format,
+                    Argb colour);
+
+  // World transform; prepended like the drawing library's default order, so
+  // a translate followed by a rotate rotates about the translated origin.
+  Status TranslateTransform(float dx, float dy);
+  Status RotateTransform(float degrees);
+  Status ResetTransform();
 
   // The last non-zero status of any call on this surface.
   Status LastStatus() const { return last_; }
