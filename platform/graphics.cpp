@@ -1,14 +1,22 @@
 #include "platform/graphics.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
+#include <QRawFont>
 #include <QScreen>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -19,14 +27,55 @@ constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
 
 QColor ToQColor(Argb c) { return QColor::fromRgba(c); }
 
-// Copies one row, skipping pixels whose red, green and blue are all 0.
-// Written without branches so the compiler can vectorise it.
-void CopyRowKeyed(const uint32_t* __restrict src, uint32_t* __restrict dst, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t s = src[i];
-    const uint32_t keep = 0u - static_cast<uint32_t>((s & 0x00FFFFFFu) != 0);
-    dst[i] = (s & keep) | (dst[i] & ~keep);
+// Bitmaps say 96 dpi, so fonts in points come out at 4/3 px a point on every
+// screen and in every thread (Qt takes a paint device's dpi for fonts).
+constexpr int kDotsPerMetre = 3780;  // 96 dpi
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+// The keyed copy of one row: pixels whose red, green and blue are all 0 are
+// skipped. The fixed-length inner loop is what GCC vectorises at -O2: its
+// default cost model there refuses loops that would need a scalar remainder,
+// so the remainder is a loop of its own.
+[[gnu::always_inline]] inline void KeyedRowLoop(const uint32_t* __restrict src, uint32_t* __restrict dst, int32_t n) {
+  constexpr int32_t kBlock = 16;
+  int32_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (int32_t k = 0; k < kBlock; ++k) {
+      const uint32_t s = src[i + k];
+      dst[i + k] = (s & 0x00FFFFFFu) != 0 ? s : dst[i + k];
+    }
   }
+  for (; i < n; ++i) {
+    const uint32_t s = src[i];
+    if ((s & 0x00FFFFFFu) != 0) dst[i] = s;
+  }
+}
+
+using RowCopy = void (*)(const uint32_t*, uint32_t*, int32_t);
+
+void CopyRowKeyedBaseline(const uint32_t* __restrict src, uint32_t* __restrict dst, int32_t n) {
+  KeyedRowLoop(src, dst, n);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop in AVX encoding. Beyond the wider vectors it is immune to the
+// state Qt's own AVX2 routines (fills, blends) leave in the upper register
+// halves: after a fill by Qt, the SSE2 loop composed 24 layers in 38 ms
+// instead of 14 ms. Chosen at run time rather than by an ifunc, whose
+// resolver runs too early for ThreadSanitizer.
+[[gnu::target("avx2")]] void CopyRowKeyedAvx2(const uint32_t* __restrict src, uint32_t* __restrict dst, int32_t n) {
+  KeyedRowLoop(src, dst, n);
+}
+
+RowCopy PickRowCopy() { return __builtin_cpu_supports("avx2") ? CopyRowKeyedAvx2 : CopyRowKeyedBaseline; }
+#else
+RowCopy PickRowCopy() { return CopyRowKeyedBaseline; }
+#endif
+
+// Copies one row, skipping pixels whose red, green and blue are all 0.
+void CopyRowKeyed(const uint32_t* src, uint32_t* dst, int32_t n) {
+  static const RowCopy copy = PickRowCopy();
+  copy(src, dst, n);
 }
 
 // Same-size keyed copy of source pixels (sx, sy, w, h) to (dx, dy), clipped
@@ -61,14 +110,179 @@ RectI& DesktopRect() {
   return rect;
 }
 
+bool Finite(float v) { return std::isfinite(v); }
+
+// ---- Font faces ----
+
+// What a family name asked for resolves to on this system.
+struct Face {
+  QString family;           // installed family; empty when no font can be had
+  double lineSpacingEm = 0;  // the original library's line spacing [em]; 0 when unknown
+};
+
+// The line spacing the original library uses: the font's horizontal header
+// ascender + descender + line gap. Qt's own line spacing adds the line gap to
+// the OS/2 table's larger winAscent and winDescent, which for Carlito
+// (Calibri's stand-in) comes to a fifth more than the original's.
+double HeaderLineSpacingEm(const QFont& font) {
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid() || raw.unitsPerEm() <= 0) return 0;
+  const QByteArray hhea = raw.fontTable("hhea");
+  if (hhea.size() < 10) return 0;
+  const auto s16 = [&hhea](int at) {
+    return static_cast<int16_t>((static_cast<uint8_t>(hhea[at]) << 8) | static_cast<uint8_t>(hhea[at + 1]));
+  };
+  const int ascender = s16(4), descender = s16(6), lineGap = s16(8);
+  const double em = ascender - descender + lineGap;
+  return em > 0 ? em / raw.unitsPerEm() : 0;
+}
+
+bool HaveGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+// Resolves a family name once per name and style, under a lock, so worker
+// threads agree on the face and fontconfig is asked only once. Calibri, Arial
+// and Courier New come back as their metric-compatible stand-ins through
+// fontconfig's aliases; a family without one becomes the sans-serif default.
+Face LookUpFace(const std::string& asked, bool bold, bool italic) {
+  static std::mutex mutex;
+  static std::map<std::string, Face> faces;
+  const std::string key = asked + (bold ? "\nb" : "\n") + (italic ? "i" : "");
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = faces.find(key); it != faces.end()) return it->second;
+
+  Face face;
+  // Without a QGuiApplication there is no font database yet; that answer is
+  // not kept.
+  if (!HaveGuiApplication()) return face;
+  {
+    QFont probe(QString::fromUtf8(asked.data(), static_cast<qsizetype>(asked.size())));
+    probe.setStyleHint(QFont::SansSerif);
+    probe.setBold(bold);
+    probe.setItalic(italic);
+    QString family = QFontInfo(probe).family();
+    if (!QFontDatabase::hasFamily(family)) {
+      QFont generic;
+      generic.setStyleHint(QFont::SansSerif);
+      generic.setFamilies({QStringLiteral("sans-serif")});
+      family = QFontInfo(generic).family();
+    }
+    if (QFontDatabase::hasFamily(family)) {
+      QFont resolved(family);
+      resolved.setBold(bold);
+      resolved.setItalic(italic);
+      face.family = family;
+      face.lineSpacingEm = HeaderLineSpacingEm(resolved);
+      // HarfBuzz makes its record of the default language on the first
+      // shaping in the process, lock-free. Shaping once here, under the
+      // lock every thread takes before its first text, orders that before
+      // any worker's text (ThreadSanitizer cannot see HarfBuzz's atomics).
+      static bool shaped = false;
+      if (!shaped) {
+        QFontMetricsF(resolved).horizontalAdvance(QStringLiteral("Hg"));
+        shaped = true;
+      }
+    }
+  }
+  faces.emplace(key, face);
+  return face;
+}
+
+// ---- Text layout ----
+
+struct TextLine {
+  QString text;
+  QPointF baseline;  // start of the line on its baseline [px]
+};
+
+struct TextBlock {
+  std::vector<TextLine> lines;
+  RectF box;
+};
+
+// Splits at CR LF, CR and LF, as the original library breaks lines.
+std::vector<QString> SplitLines(const std::u16string& text) {
+  std::vector<QString> lines;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
+    lines.emplace_back(reinterpret_cast<const QChar*>(text.data() + start), static_cast<qsizetype>(i - start));
+    if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (text.empty()) lines.clear();
+  return lines;
+}
+
+double AlignFactor(TextAlign a) {
+  switch (a) {
+    case TextAlign::Near: return 0.0;
+    case TextAlign::Center: return 0.5;
+    case TextAlign::Far: return 1.0;
+  }
+  return 0.0;
+}
+
+bool ValidFormat(const StringFormat& f) {
+  const auto ok = [](TextAlign a) { return a == TextAlign::Near || a == TextAlign::Center || a == TextAlign::Far; };
+  return ok(f.Align) && ok(f.LineAlign);
+}
+
+bool ValidRect(const RectF& r) {
+  return Finite(r.X) && Finite(r.Y) && Finite(r.Width) && Finite(r.Height) && r.Width >= 0 && r.Height >= 0;
+}
+
 }  // namespace
+
+// ---- Font ----
+
+struct Font::Impl {
+  std::string family;      // as asked for
+  float sizePoints = 0;    // [pt]
+  QFont font;              // the resolved face at that size
+  double lineSpacingEm = 0;  // [em]; 0: take Qt's
+  bool valid = false;
+};
+
+Font::Font(const std::string& family, float sizePoints, FontStyle style) {
+  try {
+    auto impl = std::make_unique<Impl>();
+    impl->family = family;
+    impl->sizePoints = sizePoints;
+    const bool bold = style == FontStyle::Bold || style == FontStyle::BoldItalic;
+    const bool italic = style == FontStyle::Italic || style == FontStyle::BoldItalic;
+    if (std::isfinite(sizePoints) && sizePoints > 0) {
+      const Face face = LookUpFace(family, bold, italic);
+      if (!face.family.isEmpty()) {
+        impl->font = QFont(face.family);
+        impl->font.setPointSizeF(sizePoints);
+        impl->font.setBold(bold);
+        impl->font.setItalic(italic);
+        impl->lineSpacingEm = face.lineSpacingEm;
+        impl->valid = true;
+      }
+    }
+    impl_ = std::move(impl);
+  } catch (...) {
+    impl_.reset();  // out of memory: the font is not valid
+  }
+}
+
+Font::~Font() = default;
+
+bool Font::IsValid() const { return impl_ && impl_->valid; }
+float Font::SizePoints() const { return impl_ ? impl_->sizePoints : 0.0f; }
+std::string Font::Family() const { return impl_ ? impl_->family : std::string(); }
 
 // ---- Bitmap ----
 
 Bitmap::Bitmap(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
   auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(width, height, kFormat));
-  if (image && !image->isNull()) image_ = std::move(image);
+  if (image && !image->isNull()) {
+    image->setDotsPerMeterX(kDotsPerMetre);
+    image->setDotsPerMeterY(kDotsPerMetre);
+    image_ = std::move(image);
+  }
 }
 
 Bitmap::~Bitmap() = default;
@@ -90,16 +304,32 @@ const QImage& Bitmap::Image() const {
 
 // ---- Surface ----
 
+struct Surface::State {
+  QTransform world;               // the caller's world transform
+  Grid grid = Grid::Unknown;      // what the painter's transform holds now
+  bool penSet = false;            // the painter holds the pen below
+  Pen pen;
+  std::vector<QLineF> segments;   // scratch for solid polylines
+  std::vector<QPointF> points;    // scratch for dashed polylines
+};
+
 Surface::Surface(Bitmap& target) : target_(target) {
-  if (target_.image_) {
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(target_.image_.get())) {
-      painter_.reset();
-      last_ = Status::GenericError;
-    }
-  } else {
+  if (!target_.image_) {
     last_ = Status::InvalidParameter;
+    return;
   }
+  state_.reset(new (std::nothrow) State);
+  auto painter = std::unique_ptr<QPainter>(new (std::nothrow) QPainter);
+  if (!state_ || !painter) {
+    last_ = Status::OutOfMemory;
+    return;
+  }
+  if (!painter->begin(target_.image_.get())) {
+    last_ = Status::GenericError;
+    return;
+  }
+  painter_ = std::move(painter);
+  ApplyAntiAlias(false);
 }
 
 Surface::~Surface() {
@@ -111,9 +341,33 @@ Status Surface::Record(Status s) {
   return s;
 }
 
+// The painter's own grid has pixel centres at .5. Fills and bitmaps keep it
+// (Qt rounds aliased rectangle edges, so a shifted integer rectangle would
+// move a whole pixel); lines and text get the original library's default of
+// centres on integers unless the half-pixel offset is on.
+void Surface::UseGrid(Grid grid) {
+  if (state_->grid == grid) return;
+  switch (grid) {
+    case Grid::Pixels:
+      painter_->setTransform(state_->world);
+      break;
+    case Grid::Centres:
+      painter_->setTransform(halfPixelOffset_ ? state_->world : state_->world * QTransform::fromTranslate(0.5, 0.5));
+      break;
+    case Grid::Device:
+    case Grid::Unknown:
+      painter_->resetTransform();
+      break;
+  }
+  state_->grid = grid;
+}
+
+void Surface::ApplyAntiAlias(bool on) { painter_->setRenderHint(QPainter::Antialiasing, on); }
+
 Status Surface::FillRectangle(Argb colour, const RectF& rect) {
   if (!painter_) return Record(Status::InvalidParameter);
-  if (rect.Width < 0 || rect.Height < 0) return Record(Status::InvalidParameter);
+  if (!ValidRect(rect)) return Record(Status::InvalidParameter);
+  UseGrid(Grid::Pixels);
   const auto mode = painter_->compositionMode();
   // Filling replaces pixels: a layer is cleared to its opaque black key this way.
   if (qAlpha(colour) == 255) painter_->setCompositionMode(QPainter::CompositionMode_Source);
@@ -125,6 +379,7 @@ Status Surface::FillRectangle(Argb colour, const RectF& rect) {
 Status Surface::FillRectangleI(Argb colour, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!painter_) return Record(Status::InvalidParameter);
   if (width < 0 || height < 0) return Record(Status::InvalidParameter);
+  UseGrid(Grid::Pixels);
   const auto mode = painter_->compositionMode();
   if (qAlpha(colour) == 255) painter_->setCompositionMode(QPainter::CompositionMode_Source);
   painter_->fillRect(QRect(x, y, width, height), ToQColor(colour));
@@ -138,6 +393,7 @@ Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const
     return Record(Status::InvalidParameter);
   }
   if (key == ColourKey::None) {
+    UseGrid(Grid::Device);
     painter_->drawImage(QRectF(destination.X, destination.Y, destination.Width, destination.Height), *source.image_,
                         QRectF(sourceRect.X, sourceRect.Y, sourceRect.Width, sourceRect.Height));
     return Status::Ok;
@@ -167,16 +423,222 @@ Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const
 
 Status Surface::SetAntiAlias(bool on) {
   if (!painter_) return Record(Status::InvalidParameter);
-  painter_->setRenderHint(QPainter::Antialiasing, on);
+  smoothing_ = on ? SmoothingMode::AntiAlias : SmoothingMode::None;
+  ApplyAntiAlias(on);
   return Status::Ok;
 }
 
 Status Surface::SetHalfPixelOffset(bool on) {
   if (!painter_) return Record(Status::InvalidParameter);
-  // The painter's own grid already puts pixel centres at .5, which is the
-  // half-pixel mode; the line and text operations apply the flag.
-  halfPixelOffset_ = on;
+  if (halfPixelOffset_ != on) {
+    halfPixelOffset_ = on;
+    state_->grid = Grid::Unknown;
+  }
   return Status::Ok;
+}
+
+Status Surface::SetSmoothingMode(SmoothingMode mode) {
+  if (!painter_) return Record(Status::InvalidParameter);
+  const auto value = static_cast<int>(mode);
+  if (value < static_cast<int>(SmoothingMode::Default) || value > static_cast<int>(SmoothingMode::AntiAlias)) {
+    return Record(Status::InvalidParameter);
+  }
+  smoothing_ = mode;
+  ApplyAntiAlias(mode == SmoothingMode::HighQuality || mode == SmoothingMode::AntiAlias);
+  return Status::Ok;
+}
+
+SmoothingMode Surface::GetSmoothingMode() const { return smoothing_; }
+
+Status Surface::SetTextRenderingHint(TextRenderingHint hint) {
+  if (!painter_) return Record(Status::InvalidParameter);
+  const auto value = static_cast<int>(hint);
+  if (value < static_cast<int>(TextRenderingHint::SystemDefault) ||
+      value > static_cast<int>(TextRenderingHint::ClearTypeGridFit)) {
+    return Record(Status::InvalidParameter);
+  }
+  textHint_ = hint;
+  return Status::Ok;
+}
+
+TextRenderingHint Surface::GetTextRenderingHint() const { return textHint_; }
+
+// ---- Lines ----
+
+Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
+  if (!painter_ || points == nullptr || count < 2) return Record(Status::InvalidParameter);
+  if (!Finite(pen.Width) || pen.Width < 0) return Record(Status::InvalidParameter);
+  const bool solid = pen.Dash == DashStyle::Solid;
+  if (!solid && pen.Dash != DashStyle::Dash && pen.Dash != DashStyle::Dot && pen.Dash != DashStyle::DashDot) {
+    return Record(Status::InvalidParameter);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (!Finite(points[i].X) || !Finite(points[i].Y)) return Record(Status::InvalidParameter);
+  }
+  try {
+    UseGrid(Grid::Centres);
+    State& st = *state_;
+    if (!st.penSet || st.pen.Colour != pen.Colour || st.pen.Width != pen.Width || st.pen.Dash != pen.Dash) {
+      // Below 1 px Qt would draw a fainter line; a cosmetic pen gives the
+      // original's one-pixel line in the full colour.
+      QPen qpen(ToQColor(pen.Colour), pen.Width < 1.0f ? 0.0 : static_cast<qreal>(pen.Width));
+      qpen.setCapStyle(Qt::FlatCap);
+      qpen.setJoinStyle(Qt::MiterJoin);
+      qpen.setMiterLimit(10.0);  // the original library's default
+      switch (pen.Dash) {
+        case DashStyle::Dash: qpen.setDashPattern({3.0, 1.0}); break;
+        case DashStyle::Dot: qpen.setDashPattern({1.0, 1.0}); break;
+        case DashStyle::DashDot: qpen.setDashPattern({3.0, 1.0, 1.0, 1.0}); break;
+        case DashStyle::Solid: break;
+      }
+      painter_->setPen(qpen);
+      st.pen = pen;
+      st.penSet = true;
+    }
+    if (solid) {
+      // Segment arrays are several times faster to rasterise than a stroked
+      // polyline; the price is the notch at bends (see the header).
+      st.segments.resize(static_cast<size_t>(count - 1));
+      for (int32_t i = 0; i + 1 < count; ++i) {
+        st.segments[static_cast<size_t>(i)] = QLineF(points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y);
+      }
+      painter_->drawLines(st.segments.data(), count - 1);
+    } else {
+      st.points.resize(static_cast<size_t>(count));
+      for (int32_t i = 0; i < count; ++i) st.points[static_cast<size_t>(i)] = QPointF(points[i].X, points[i].Y);
+      painter_->drawPolyline(st.points.data(), count);
+    }
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
+// ---- Text ----
+
+namespace {
+
+// The face as the text layout needs it.
+struct FaceAtSize {
+  const QFont& font;
+  double sizePoints;     // [pt]
+  double lineSpacingEm;  // [em]; 0: take Qt's
+};
+
+// Places the lines of a text for the font on a 96 dpi device.
+TextBlock LayOutText(const std::u16string& text, const FaceAtSize& face, const QImage& device, const RectF& layout,
+                     const StringFormat& format) {
+  TextBlock block;
+  const std::vector<QString> lines = SplitLines(text);
+  const QFontMetricsF metrics(face.font, &device);
+  const double ascent = metrics.ascent();
+  double spacing = metrics.lineSpacing();
+  if (face.lineSpacingEm > 0) {
+    spacing = std::max(face.lineSpacingEm * face.sizePoints * kPixelsPerPoint, ascent + metrics.descent());
+  }
+
+  std::vector<double> widths;
+  widths.reserve(lines.size());
+  double boxWidth = 0;
+  for (const QString& line : lines) {
+    widths.push_back(metrics.horizontalAdvance(line));
+    boxWidth = std::max(boxWidth, widths.back());
+  }
+  const double boxHeight = spacing * static_cast<double>(lines.size());
+
+  // A zero extent on an axis means no limit there: the text is placed around
+  // the layout origin on that axis.
+  const double fx = AlignFactor(format.Align), fy = AlignFactor(format.LineAlign);
+  const double left = layout.Width == 0 ? layout.X - boxWidth * fx : layout.X + (layout.Width - boxWidth) * fx;
+  const double top = layout.Height == 0 ? layout.Y - boxHeight * fy : layout.Y + (layout.Height - boxHeight) * fy;
+
+  block.lines.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double x = left + (boxWidth - widths[i]) * fx;
+    const double baseline = top + spacing * static_cast<double>(i) + ascent;
+    block.lines.push_back({lines[i], QPointF(x, baseline)});
+  }
+  block.box = RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(boxWidth),
+                    static_cast<float>(boxHeight)};
+  return block;
+}
+
+}  // namespace
+
+Status Surface::MeasureString(const std::u16string& text, const Font& font, const RectF& layout,
+                              const StringFormat& format, RectF& box) {
+  if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
+    return Record(Status::InvalidParameter);
+  }
+  try {
+    const Font::Impl& f = *font.impl_;
+    box = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, layout, format).box;
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
+Status Surface::DrawString(const std::u16string& text, const Font& font, const RectF& layout,
+                           const StringFormat& format, Argb colour) {
+  if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
+    return Record(Status::InvalidParameter);
+  }
+  try {
+    const Font::Impl& f = *font.impl_;
+    const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, layout, format);
+    if (block.lines.empty()) return Status::Ok;
+    UseGrid(Grid::Centres);
+    // The text hint alone decides. Qt's raster engine smooths glyphs unless
+    // the font says otherwise, whatever the painter's hints, and so does it
+    // for glyphs it fills as outlines; the font's strategy is the switch.
+    const bool smoothText = textHint_ != TextRenderingHint::SingleBitPerPixelGridFit &&
+                            textHint_ != TextRenderingHint::SingleBitPerPixel;
+    painter_->setRenderHint(QPainter::TextAntialiasing, smoothText);
+    if (smoothText) {
+      painter_->setFont(f.font);
+    } else {
+      QFont aliased = f.font;
+      aliased.setStyleStrategy(QFont::NoAntialias);
+      painter_->setFont(aliased);
+    }
+    painter_->setPen(ToQColor(colour));
+    state_->penSet = false;
+    for (const TextLine& line : block.lines) painter_->drawText(line.baseline, line.text);
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
+// ---- World transform ----
+
+Status Surface::TranslateTransform(float dx, float dy) {
+  if (!painter_ || !Finite(dx) || !Finite(dy)) return Record(Status::InvalidParameter);
+  state_->world.translate(dx, dy);  // QTransform prepends, like the original's default order
+  state_->grid = Grid::Unknown;
+  return Status::Ok;
+}
+
+Status Surface::RotateTransform(float degrees) {
+  if (!painter_ || !Finite(degrees)) return Record(Status::InvalidParameter);
+  // With y growing downwards Qt's positive angles turn clockwise on screen,
+  // as the original's do.
+  state_->world.rotate(degrees);
+  state_->grid = Grid::Unknown;
+  return Status::Ok;
+}
+
+Status Surface::ResetTransform() {
+  if (!painter_) return Record(Status::InvalidParameter);
+  state_->world.reset();
+  state_->grid = Grid::Unknown;
+  return Status::Ok;
+}
+
+bool SaveBitmapPng(const Bitmap& bitmap, const std::string& path) {
+  if (!bitmap.IsValid() || path.empty()) return false;
+  return bitmap.Image().save(QString::fromStdString(path), "PNG");
 }
 
 // ---- Desktop ----

@@ -64,6 +64,8 @@ private:
 };
 
 // Pens: a colour and a width in pixels, with flat caps and mitred joins.
+// A width below 1 draws a line one pixel wide. Dash lengths are multiples of
+// the width: dash 3 on 1 off, dot 1 on 1 off, dash-dot 3-1-1-1.
 enum class DashStyle { Solid, Dash, Dot, DashDot };
 
 struct Pen {
@@ -77,7 +79,8 @@ enum class FontStyle { Regular, Bold, Italic, BoldItalic };
 // A font made by family name and size in points. A family the system lacks
 // is replaced by the generic sans-serif family, so a font is normally valid;
 // it is not when no usable font can be had at all (the caller then tries its
-// own substitutes).
+// own substitutes) or the size is not positive. Points are taken at 96 dpi
+// (1 pt = 4/3 px) whatever the screen. Each thread uses its own fonts.
 class Font {
 public:
   Font(const std::string& family, float sizePoints, FontStyle style = FontStyle::Regular);
@@ -143,12 +146,28 @@ public:
   Status SetTextRenderingHint(TextRenderingHint hint);
   TextRenderingHint GetTextRenderingHint() const;
 
+  // Anti-aliasing is off until switched on here or by the smoothing mode
+  // (HighQuality, AntiAlias). Without the half-pixel offset integer
+  // coordinates are pixel centres for lines and text; with it they are pixel
+  // corners. Fills and bitmaps always treat integer coordinates as corners,
+  // so an integer rectangle covers exactly its pixels in either mode.
+  // The text hint decides anti-aliasing of text alone: SingleBitPerPixel*
+  // aliased, every other hint grey-level anti-aliased (no sub-pixel colours).
+
   // An open polyline through count points (count >= 2), in world units of
-  // the surface; nothing is filled.
+  // the surface; nothing is filled. Solid lines are drawn segment by segment,
+  // so at a bend the outer corner is notched instead of mitred (invisible at
+  // the map's widths); dashed lines are stroked as one polyline so the
+  // pattern runs on across the points.
   Status DrawLines(const Pen& pen, const PointF* points, int32_t count);
 
   // The box a text takes with the font. An empty layout rectangle (width and
-  // height 0) means unlimited room around its origin.
+  // height 0) means unlimited room around its origin, which the alignments
+  // place the text around (centre/centre centres it on the point). The box is
+  // tight: the widest line's advance by the line spacing times the lines,
+  // without the little padding at both ends that the original library adds.
+  // Lines break at CR, LF and CR LF only; there is no word wrapping, and
+  // text is not clipped to the layout rectangle.
   Status MeasureString(const std::u16string& text, const Font& font, const RectF& layout, const StringFormat& format,
                        RectF& box);
   Status DrawString(const std::u16string& text, const Font& font, const RectF& layout, const StringFormat& format,
@@ -156,21 +175,34 @@ public:
 
   // World transform; prepended like the drawing library's default order, so
   // a translate followed by a rotate rotates about the translated origin.
-  Status TranslateTransform(float dx, float dy);
-  Status RotateTransform(float degrees);
+  // Positive degrees turn clockwise on screen. Lines, fills and text go
+  // through it; bitmaps are placed in device pixels without it.
+  Status TranslateTransform(float dx, float dy);  // [px]
+  Status RotateTransform(float degrees);          // [deg]
   Status ResetTransform();
 
   // The last non-zero status of any call on this surface.
   Status LastStatus() const { return last_; }
 
 private:
+  struct State;  // Qt-side state: world transform, current pen, scratch buffers
+  enum class Grid : uint8_t { Unknown, Pixels, Centres, Device };
+
   Status Record(Status s);
+  void UseGrid(Grid grid);
+  void ApplyAntiAlias(bool on);
 
   Bitmap& target_;
   std::unique_ptr<QPainter> painter_;
+  std::unique_ptr<State> state_;
   Status last_ = Status::Ok;
   bool halfPixelOffset_ = false;
+  SmoothingMode smoothing_ = SmoothingMode::Default;
+  TextRenderingHint textHint_ = TextRenderingHint::SystemDefault;
 };
+
+// Writes the bitmap as a PNG file; false when it cannot be written.
+bool SaveBitmapPng(const Bitmap& bitmap, const std::string& path);
 
 // The desktop's client rectangle (primary screen, without task bars). Read by
 // the window's thread once with CaptureDesktopClientRect; worker threads get

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using platform::Argb;
 using platform::Bitmap;
 using platform::ColourKey;
@@ -97,6 +99,39 @@ TEST(Graphics, ScaledKeyedDrawingKeepsTheKeyExact) {
   EXPECT_EQ(target.Pixel(3, 3), kRed);
   EXPECT_EQ(target.Pixel(4, 0), kBlue);
   EXPECT_EQ(target.Pixel(7, 3), kDark);
+}
+
+TEST(Graphics, KeyedCopyOfLongRowsKeepsEveryPixelRight) {
+  // Rows long enough for the copy's blocks of 16 plus a remainder, placed at
+  // an odd offset; the layer mixes the key with colours that are nearly black.
+  constexpr int kW = 53, kH = 3, kDx = 3, kDy = 1;
+  const Argb palette[] = {kKey, kRed, 0xFF000001, kKey, 0xFF010000, kKey, 0xFF000100, kDark, kKey};
+  Bitmap layer(kW, kH), target(kW + 6, kH + 2);
+  {
+    Surface l(layer);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) l.FillRectangleI(palette[(x * 7 + y * 3) % 9], x, y, 1, 1);
+    }
+  }
+  Surface t(target);
+  for (int y = 0; y < target.Height(); ++y) {
+    for (int x = 0; x < target.Width(); ++x) t.FillRectangleI(0xFF204000u + static_cast<Argb>(x * 4 + y), x, y, 1, 1);
+  }
+  std::vector<Argb> before;
+  for (int y = 0; y < target.Height(); ++y) {
+    for (int x = 0; x < target.Width(); ++x) before.push_back(target.Pixel(x, y));
+  }
+  ASSERT_EQ(t.DrawBitmap(layer, RectF{kDx, kDy, kW, kH}, RectF{0, 0, kW, kH}, ColourKey::Black), Status::Ok);
+  int wrong = 0;
+  for (int y = 0; y < target.Height(); ++y) {
+    for (int x = 0; x < target.Width(); ++x) {
+      const Argb under = before[static_cast<size_t>(y * target.Width() + x)];
+      const Argb over = layer.Pixel(x - kDx, y - kDy);  // 0 outside the layer
+      const Argb expected = (over & 0x00FFFFFFu) != 0 ? over : under;
+      wrong += target.Pixel(x, y) != expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Graphics, FailuresAreRecordedNotThrown) {
