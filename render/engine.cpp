@@ -18,6 +18,9 @@ CVUVErir::CVUVErir() = default;
 
 CVUVErir::~CVUVErir() {
   const uint32_t start = platform::TickCount();
+  for (std::thread& worker : Workers) {
+    if (worker.joinable()) worker.join();
+  }
   GpsFile.clear();
   CachedImage.reset();
   ClearLayers();

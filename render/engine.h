@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class COSMThread;
@@ -35,6 +36,19 @@ public:
   // Copies the map files into memory as far as memory allows, then reads the
   // map bounds and fits the view to them.
   int LoadMapObjects();
+
+  // Draws the map into the map rectangle (0, 0, W, H) of a surface: the
+  // cached picture while Dirty is 0, else a fresh drawing of all layers; then
+  // the GPS layer on top. Runs in the window's thread. Returns 0.
+  int ComposeMap(platform::Surface& surface, const platform::RectI& mapRect);
+
+  // Draws all map layers, one worker thread each, and composes them onto the
+  // target. Returns -1 while loading, else 0.
+  int RunPipeline(platform::Surface& target, const ::DrawArea& area);
+
+  // Prepares layer index for a drawing and starts its worker thread.
+  int StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, float scale, int32_t group,
+                 int32_t styleClass);
 
   // Converts x times 75 world units of latitude into pixels at the current scale.
   float ZoomWidth(float x) const { return ::ZoomWidth(AreaHeight, ViewRect, x); }
@@ -63,6 +77,8 @@ public:
   std::atomic<int32_t> ProgressTotal2{100};
 
   std::vector<std::unique_ptr<COSMThread>> Layers;  // drawing order
+  // Worker threads of the drawing under way; joined once every layer is idle.
+  std::vector<std::thread> Workers;
 
   std::string GpsFile;  // path of the GPS hand-off file (raw bytes)
   int32_t ShowPoints = 0;

@@ -1,0 +1,24 @@
+#include "render/layer_drawers.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<GpsLayerDrawer> gGpsLayerDrawer{nullptr};
+}  // namespace
+
+int DrawShapeLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
+  // Boundaries are not drawn yet: the layer stays empty.
+  return 0;
+}
+
+int DrawPlacesLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
+  // Place names and street symbols are not drawn yet: the layer stays empty.
+  return 0;
+}
+
+void SetGpsLayerDrawer(GpsLayerDrawer drawer) { gGpsLayerDrawer.store(drawer, std::memory_order_release); }
+
+int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
+  if (GpsLayerDrawer drawer = gGpsLayerDrawer.load(std::memory_order_acquire)) drawer(engine, layer);
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The drawing entry points of the layer kinds that a worker thread (or, for
+// GPS positions, the window's thread) runs on a layer's own engine.
+
+class CVUVErir;
+class COSMThread;
+
+// Boundaries from the shapefiles (kind 1). Returns 0.
+int DrawShapeLayer(CVUVErir& engine, COSMThread& layer);
+
+// Oceans, places and street symbols (kind 3). Returns 0.
+int DrawPlacesLayer(CVUVErir& engine, COSMThread& layer);
+
+// GPS positions (kind 4). The GPS subsystem lives above the engine and
+// registers its drawing once at start-up, before the first repaint.
+using GpsLayerDrawer = int (*)(CVUVErir& engine, COSMThread& layer);
+void SetGpsLayerDrawer(GpsLayerDrawer drawer);
+int DrawGpsLayer(CVUVErir& engine, COSMThread& layer);

@@ -1,0 +1,245 @@
+#include "render/pipeline.h"
+
+#include "mapdata/diagnostics.h"
+#include "platform/system_info.h"
+#include "render/engine.h"
+#include "render/layer.h"
+#include "render/layer_drawers.h"
+#include "render/map_objects.h"
+#include "render/styles.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kPollMs = 25;
+
+void FramedTiming(const char* format, uint32_t ms) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<int>(ms));
+  DebugFramedText(text);
+}
+
+platform::RectF Whole(const ::DrawArea& a) { return platform::RectF{0, 0, a.Width, a.Height}; }
+
+}  // namespace
+
+int LayerThreadMain(COSMThread* layer) {
+  CVUVErir& engine = *layer->Engine;
+  switch (layer->Kind) {
+    case 1: DrawShapeLayer(engine, *layer); break;
+    case 2: DrawMapObjects(engine, *layer); break;
+    case 3: DrawPlacesLayer(engine, *layer); break;
+    case 4: DrawGpsLayer(engine, *layer); break;
+    default: break;
+  }
+  // Publishes the layer's bitmaps to the thread that waits for it.
+  layer->Busy.store(0, std::memory_order_release);
+  return 0;
+}
+
+int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapRect) {
+  const FittedArea fitted = FitDrawArea(mapRect.Width(), mapRect.Height());
+  const ::DrawArea area{static_cast<float>(fitted.X), static_cast<float>(fitted.Y),
+                        static_cast<float>(fitted.Width), static_cast<float>(fitted.Height)};
+  AreaWidth = area.Width;
+  AreaHeight = area.Height;
+  const platform::RectF onTarget{static_cast<float>(mapRect.Left) + area.X, static_cast<float>(mapRect.Top) + area.Y,
+                                 area.Width, area.Height};
+
+  surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top, mapRect.Width(), mapRect.Height());
+
+  const bool loaded = Loading.load(std::memory_order_acquire) == 0;
+  if (Dirty != 0 || !CachedImage) {
+    platform::Bitmap picture(fitted.Width, fitted.Height);
+    platform::Surface pictureSurface(picture);
+    pictureSurface.FillRectangle(kLoadingColour, Whole(area));
+
+    if (loaded) {
+      for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
+        if ((*it)->Kind == 3) {
+          (*it)->Engine->ShowOriginalNames = ShowOriginalNames;
+          break;
+        }
+      }
+    }
+    pictureSurface.SetAntiAlias(true);
+    pictureSurface.SetHalfPixelOffset(true);
+
+    const bool complete = RunPipeline(pictureSurface, area) == 0;
+    // The logo and the progress bar of the loading picture are drawn here.
+
+    CachedImage = std::make_unique<platform::Bitmap>(fitted.Width, fitted.Height);
+    {
+      platform::Surface cache(*CachedImage);
+      cache.DrawBitmap(picture, Whole(area), Whole(area), platform::ColourKey::None);
+    }
+    Dirty = 0;
+    surface.DrawBitmap(picture, onTarget, Whole(area), platform::ColourKey::None);
+    if (!complete) return 0;
+  } else {
+    surface.DrawBitmap(*CachedImage, onTarget, Whole(area), platform::ColourKey::None);
+  }
+
+  // The GPS layer is drawn afresh on every repaint, over the cached map. While
+  // loading, Layers may still be under construction: leave it alone.
+  if (!loaded) return 0;
+  COSMThread* gps = nullptr;
+  for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
+    if ((*it)->Kind == 4) {
+      gps = it->get();
+      break;
+    }
+  }
+  if (gps == nullptr) return 0;
+  gps->DrawArea = area;
+  gps->Busy.store(1, std::memory_order_relaxed);
+  CVUVErir& own = *gps->Engine;
+  own.ViewRect = ViewRect;
+  own.AreaWidth = area.Width;
+  own.AreaHeight = area.Height;
+  if (gps->LayerGraphics) gps->LayerGraphics->FillRectangle(kLayerKey, Whole(area));
+  own.GpsFile = GpsFile;
+  own.ShowPoints = ShowPoints;
+  own.ShowLines = ShowLines;
+  own.ShowNumbers = ShowNumbers;
+  gps->LineWidth = DetailFactor(ViewRect);
+  DrawGpsLayer(own, *gps);
+  gps->Busy.store(0, std::memory_order_relaxed);
+  if (gps->LayerImage) surface.DrawBitmap(*gps->LayerImage, onTarget, Whole(area), platform::ColourKey::Black);
+  return 0;
+}
+
+int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
+  if (Loading.load(std::memory_order_acquire) != 0) return -1;
+
+  const uint32_t drawStart = platform::TickCount();
+  DebugFramedText("Start of drawing objects");
+  target.FillRectangle(kBackgroundColour, Whole(area));
+  if (!IsRectSet(ViewRect)) ViewRect = DefaultWorldRect();
+  if (WorkGraphics) WorkGraphics->FillRectangle(kLayerKey, Whole(area));
+
+  const uint32_t threadsStart = platform::TickCount();
+  DebugFramedText("Start of drawing threads");
+  for (size_t i = 0; i < Layers.size(); ++i) {
+    COSMThread& layer = *Layers[i];
+    float scale = 1.0f;
+    if (layer.Kind == 1) {
+      scale = ZoomWidth(20.0f);
+      if (scale < 20.0f) scale = 20.0f;
+    } else if (layer.Kind == 3 || layer.Kind == 4) {
+      scale = DetailFactor(ViewRect);
+    }
+    if (layer.CasingGraphics) layer.CasingGraphics->FillRectangle(kLayerKey, Whole(area));
+    StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
+  }
+
+  // Casings of layers that have finished are merged while others still draw,
+  // in the order the layers finish.
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    if (Layers.empty()) break;
+    int busy = 0;
+    for (const auto& layer : Layers) {
+      if (layer->Busy.load(std::memory_order_acquire) != 0) {
+        ++busy;
+      } else if (layer->Kind == 2 && layer->MergeState > 0 && layer->CasingImage) {
+        if (WorkGraphics) {
+          WorkGraphics->DrawBitmap(*layer->CasingImage, Whole(area), Whole(area), platform::ColourKey::Black);
+        }
+        layer->MergeState = -1;
+      }
+    }
+    if (busy == 0) break;
+  }
+  for (std::thread& worker : Workers) {
+    if (worker.joinable()) worker.join();
+  }
+  Workers.clear();
+
+  FramedTiming("DrawThreads = %i ms", platform::TickCount() - threadsStart);
+  const uint32_t picturesStart = platform::TickCount();
+  DebugFramedText("Start of drawing pictures");
+
+  // Bottom to top: boundaries, every casing, the road fills in table order,
+  // then places; so every casing lies under every fill.
+  bool casingsDrawn = false;
+  for (const auto& layer : Layers) {
+    if (layer->Kind == 2 && !casingsDrawn) {
+      casingsDrawn = true;
+      if (WorkImage) target.DrawBitmap(*WorkImage, Whole(area), Whole(area), platform::ColourKey::Black);
+    }
+    if (layer->MergeState != 0 && layer->LayerImage) {
+      target.DrawBitmap(*layer->LayerImage, Whole(area), Whole(area), platform::ColourKey::Black);
+    }
+  }
+
+  FramedTiming("DrawPictures = %i ms", platform::TickCount() - picturesStart);
+  FramedTiming("DrawTime = %i ms", platform::TickCount() - drawStart);
+  return 0;
+}
+
+int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, float scale, int32_t group,
+                         int32_t styleClass) {
+  if (index < 0 || static_cast<size_t>(index) >= Layers.size()) return -1;
+  COSMThread& layer = *Layers[static_cast<size_t>(index)];
+  layer.DrawArea = area;
+  layer.Busy.store(1, std::memory_order_relaxed);
+  CVUVErir& own = *layer.Engine;
+  own.ViewRect = ViewRect;
+  own.AreaWidth = area.Width;
+  own.AreaHeight = area.Height;
+  if (layer.LayerGraphics) layer.LayerGraphics->FillRectangle(kLayerKey, Whole(area));
+  layer.MergeState = 0;
+
+  const int64_t span = ViewRect.MaxLat - ViewRect.MinLat;
+  switch (kind) {
+    case 1:
+      layer.LineWidth = 1.0f;
+      // The national boundary (second layer) grows with the scale, with a floor
+      // that rises as the view closes in.
+      if (index == 1) {
+        if (span >= 450000000) {
+          layer.LineWidth = 2.0f;
+        } else {
+          const float floor = span < 112500000 ? 10.0f : span < 225000000 ? 7.5f : 5.0f;
+          const float width = ZoomWidth(scale);
+          layer.LineWidth = width < floor ? floor : width;
+        }
+      }
+      break;
+    case 2:
+      layer.LineWidth = ZoomWidth(LookUpStyle(group, styleClass).Width) + 1.5f;
+      if (span >= layer.MaxSpan) {
+        layer.Busy.store(0, std::memory_order_relaxed);
+        return 0;
+      }
+      break;
+    case 3:
+      layer.LineWidth = DetailFactor(ViewRect);
+      break;
+    case 4:
+      own.GpsFile = GpsFile;
+      own.ShowPoints = ShowPoints;
+      own.ShowLines = ShowLines;
+      own.ShowNumbers = ShowNumbers;
+      layer.LineWidth = DetailFactor(ViewRect);
+      break;
+    default:
+      break;
+  }
+  if (kind == 4) {
+    layer.Busy.store(0, std::memory_order_relaxed);
+    return 0;
+  }
+  layer.MergeState = 1;
+  try {
+    Workers.emplace_back(LayerThreadMain, &layer);
+  } catch (const std::exception&) {
+    // No thread to be had: draw in this thread rather than leave a hole.
+    LayerThreadMain(&layer);
+  }
+  return 0;
+}
