@@ -1,0 +1,173 @@
+// quorvane-render: draws a map set into a PNG file without a window, through
+// the same steps as the viewer (settings lookup, layer set-up, loading,
+// composition).
+//
+//   quorvane-render --map-folder DIR --size WxH --out FILE.png
+//                   [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]
+
+#include "platform/file_io.h"
+#include "platform/graphics.h"
+#include "platform/system_info.h"
+#include "render/engine.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Options {
+  std::string MapFolder;
+  int Width = 0, Height = 0;  // [px]
+  std::string Out;
+  bool HasView = false;
+  COSMRect64 View;
+  int Repeat = 1;
+};
+
+const char kUsage[] =
+    "usage: quorvane-render --map-folder DIR --size WxH --out FILE.png\n"
+    "                       [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]\n"
+    "  --view takes world units (degrees x 10,000,000); without it the view is\n"
+    "  fitted to the bounds of the map set. --repeat N draws N times and prints\n"
+    "  each drawing's milliseconds and the median.\n";
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find('x');
+  return x != std::string::npos && ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h) &&
+         w > 0 && h > 0 && w <= 20000 && h <= 20000;
+}
+
+bool ParseView(const std::string& text, COSMRect64& view) {
+  std::vector<int64_t> values;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    int64_t v = 0;
+    if (!ParseNumber(text.substr(start, comma - start), v)) return false;
+    values.push_back(v);
+    start = comma + 1;
+  }
+  if (values.size() != 4) return false;
+  view = COSMRect64(values[0], values[1], values[2], values[3]);
+  return view.MaxLat > view.MinLat && view.MaxLon > view.MinLon && view.MinLat >= -900000000 &&
+         view.MaxLat <= 900000000 && view.MinLon >= -1800000000 && view.MaxLon <= 1800000000;
+}
+
+// Returns an error text, or empty when the options are complete.
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return "help";
+    if (i + 1 >= argc) return "missing value after " + arg;
+    const std::string value = argv[++i];
+    if (arg == "--map-folder") {
+      o.MapFolder = value;
+    } else if (arg == "--size") {
+      if (!ParseSize(value, o.Width, o.Height)) return "bad --size '" + value + "' (expected WxH, e.g. 1920x1050)";
+    } else if (arg == "--out") {
+      o.Out = value;
+    } else if (arg == "--view") {
+      if (!ParseView(value, o.View)) return "bad --view '" + value + "' (expected MINLAT,MINLON,MAXLON,MAXLAT)";
+      o.HasView = true;
+    } else if (arg == "--repeat") {
+      if (!ParseNumber(value, o.Repeat) || o.Repeat < 1 || o.Repeat > 10000) return "bad --repeat '" + value + "'";
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  if (o.MapFolder.empty()) return "--map-folder is required";
+  if (o.Width == 0) return "--size is required";
+  if (o.Out.empty()) return "--out is required";
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string error = ParseOptions(argc, argv, options);
+  if (error == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "quorvane-render: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (!platform::IsFolder(options.MapFolder)) {
+    std::fprintf(stderr, "quorvane-render: map folder '%s' does not exist\n", options.MapFolder.c_str());
+    return 2;
+  }
+
+  // No window: fonts still need the toolkit's application object.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+
+  // A private settings file names the map folder, so the viewer's own lookup finds it.
+  QTemporaryDir settingsDir;
+  if (!settingsDir.isValid()) {
+    std::fprintf(stderr, "quorvane-render: cannot make a temporary folder\n");
+    return 1;
+  }
+  const std::string settings = settingsDir.filePath(QStringLiteral("HKLM.ini")).toStdString();
+  {
+    std::ofstream out(settings);
+    out << "[Software\\TURVEN\\Tachograph]\nMapPath=" << options.MapFolder << "\n";
+    if (!out) {
+      std::fprintf(stderr, "quorvane-render: cannot write %s\n", settings.c_str());
+      return 1;
+    }
+  }
+  ::setenv("QUORVANE_HKLM", settings.c_str(), 1);
+
+  // The layer area is the desktop less a 4 px band: make it exactly W x H.
+  platform::SetDesktopClientRect({0, 0, options.Width, options.Height + 4});
+
+  CVUVErir engine;
+  engine.SetUpLayers();
+  engine.LoadMapObjects();
+  engine.Loading.store(0, std::memory_order_release);
+  if (options.HasView) engine.ViewRect = options.View;
+
+  platform::Bitmap picture(options.Width, options.Height);
+  if (!picture.IsValid()) {
+    std::fprintf(stderr, "quorvane-render: cannot make a %dx%d picture\n", options.Width, options.Height);
+    return 1;
+  }
+  std::vector<uint32_t> times;
+  for (int i = 0; i < options.Repeat; ++i) {
+    platform::Surface surface(picture);
+    engine.Dirty = 1;
+    const uint32_t start = platform::TickCount();
+    engine.ComposeMap(surface, {0, 0, options.Width, options.Height});
+    times.push_back(platform::TickCount() - start);
+    if (options.Repeat > 1) std::printf("drawing %d: %u ms\n", i + 1, times.back());
+  }
+  if (options.Repeat > 1) {
+    std::vector<uint32_t> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    std::printf("median: %u ms\n", sorted[sorted.size() / 2]);
+  }
+
+  if (!platform::SaveBitmapPng(picture, options.Out)) {
+    std::fprintf(stderr, "quorvane-render: cannot write %s\n", options.Out.c_str());
+    return 1;
+  }
+  return 0;
+}
