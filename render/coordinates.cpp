@@ -141,7 +141,7 @@ FittedArea FitDrawArea(int mapWidth, int mapHeight) {
   return area;
 }
 
-PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double lon, double lat) {
+ScreenProjection::ScreenProjection(const DrawArea& area, const COSMRect64& rect) {
   const float wa = area.Width;
   const float ha = area.Height;
   const int64_t c = rect.MinLat;
@@ -150,14 +150,14 @@ PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double l
   const int64_t f = rect.MaxLat;
 
   // 1. Unset or degenerate view: nothing sensible to map onto.
-  if (c == 0 && d == 0 && e == 0 && f == 0) return {};
+  if (c == 0 && d == 0 && e == 0 && f == 0) return;
   const int64_t latSpan = WrapSub(f, c);
   const int64_t lonSpan = WrapSub(e, d);
-  if (latSpan == 0 || lonSpan == 0) return {};
+  if (latSpan == 0 || lonSpan == 0) return;
   // Guards against a zero divisor further down: an area without height (a
   // minimised window) draws nothing, and edges beyond 2^53 can make a
   // non-zero span vanish in double.
-  if (ha == 0.0f || static_cast<double>(f) == static_cast<double>(c)) return {};
+  if (ha == 0.0f || static_cast<double>(f) == static_cast<double>(c)) return;
 
   // 2. Cosine of the centre latitude.
   const double pi = std::acos(-1.0);
@@ -201,22 +201,36 @@ PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double l
                               static_cast<double>(latSpan));
   }
 
+  const float marginDiff = wa - static_cast<float>(blockW);
+  valid_ = true;
+  minLat_ = c;
+  minLon_ = d;
+  latSpan_ = latSpan;
+  lonSpan_ = lonSpan;
+  blockW_ = blockW;
+  blockH_ = blockH;
+  marginX_ = Halve(TruncTo<int64_t>(marginDiff));
+  areaH_ = TruncTo<int64_t>(ha);
+}
+
+PixelPointF ScreenProjection::Apply(double lon, double lat) const {
+  if (!valid_) return {};
   // 8. x: position in the block plus the left margin.
   const int64_t lonI = TruncTo<int64_t>(lon);
-  const int64_t xi = TruncTo<int32_t>(static_cast<double>(WrapSub(lonI, d)) /
-                                      static_cast<double>(lonSpan) * static_cast<double>(blockW));
-  const float marginDiff = wa - static_cast<float>(blockW);
-  const int64_t mx = Halve(TruncTo<int64_t>(marginDiff));
-  const float x = static_cast<float>(WrapAdd(xi, mx));
+  const int64_t xi = TruncTo<int32_t>(static_cast<double>(WrapSub(lonI, minLon_)) /
+                                      static_cast<double>(lonSpan_) * static_cast<double>(blockW_));
+  const float x = static_cast<float>(WrapAdd(xi, marginX_));
 
   // 9. y: measured down from the top; MaxLat lies on the block's top edge.
-  const int64_t hi = TruncTo<int64_t>(ha);
   const int64_t latI = TruncTo<int64_t>(lat);
-  const int64_t yi = TruncTo<int32_t>(static_cast<double>(WrapSub(latI, c)) /
-                                      static_cast<double>(latSpan) * static_cast<double>(blockH));
-  const float y = static_cast<float>(WrapSub(WrapSub(hi, Halve(WrapSub(hi, blockH))), yi));
-
+  const int64_t yi = TruncTo<int32_t>(static_cast<double>(WrapSub(latI, minLat_)) /
+                                      static_cast<double>(latSpan_) * static_cast<double>(blockH_));
+  const float y = static_cast<float>(WrapSub(WrapSub(areaH_, Halve(WrapSub(areaH_, blockH_))), yi));
   return {x, y};
+}
+
+PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double lon, double lat) {
+  return ScreenProjection(area, rect).Apply(lon, lat);
 }
 
 COSMPoint64 ScreenToWorld(const DrawArea& area, const COSMRect64& rect, double sx, double sy) {

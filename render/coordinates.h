@@ -98,6 +98,22 @@ FittedArea FitDrawArea(int mapWidth, int mapHeight);
 // area of height 0, gives (0, 0).
 PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double lon, double lat);
 
+// WorldToScreen for many points of one view: the per-view steps are done
+// once, the per-point steps for each point, with the same results.
+class ScreenProjection {
+public:
+  ScreenProjection(const DrawArea& area, const COSMRect64& rect);
+  PixelPointF Apply(double lon, double lat) const;
+
+private:
+  bool valid_ = false;
+  int64_t minLat_ = 0, minLon_ = 0;    // 10^-7 degree
+  int64_t latSpan_ = 1, lonSpan_ = 1;  // 10^-7 degree
+  int64_t blockW_ = 0, blockH_ = 0;    // [px]
+  int64_t marginX_ = 0;                // [px]
+  int64_t areaH_ = 0;                  // [px]
+};
+
 // Pixel to world point. `sy` is measured upwards from the bottom edge of the
 // drawing area (callers pass area height minus the y inside the area).
 // Inverse of WorldToScreen up to one pixel. A degenerate rect yields its min

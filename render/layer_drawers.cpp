@@ -22,3 +22,5 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
   if (GpsLayerDrawer drawer = gGpsLayerDrawer.load(std::memory_order_acquire)) drawer(engine, layer);
   return 0;
 }
+
+bool HasGpsLayerDrawer() { return gGpsLayerDrawer.load(std::memory_order_acquire) != nullptr; }

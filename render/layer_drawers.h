@@ -16,3 +16,4 @@ int DrawPlacesLayer(CVUVErir& engine, COSMThread& layer);
 using GpsLayerDrawer = int (*)(CVUVErir& engine, COSMThread& layer);
 void SetGpsLayerDrawer(GpsLayerDrawer drawer);
 int DrawGpsLayer(CVUVErir& engine, COSMThread& layer);
+bool HasGpsLayerDrawer();

@@ -33,8 +33,8 @@ constexpr float kWidestLabel = 16384.0f;
 // its sans-serif family in place of a missing one.
 constexpr const char* kLabelFamilies[] = {"Calibri", "Arial", "Microsoft Sans Serif"};
 
-platform::PointF Project(const DrawArea& area, const COSMRect64& view, int32_t lon, int32_t lat) {
-  const PixelPointF p = WorldToScreen(area, view, static_cast<double>(lon), static_cast<double>(lat));
+platform::PointF Project(const ScreenProjection& projection, int32_t lon, int32_t lat) {
+  const PixelPointF p = projection.Apply(static_cast<double>(lon), static_cast<double>(lat));
   return platform::PointF{p.X, p.Y};
 }
 
@@ -188,6 +188,7 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
   areaRect.MaxLat = northWest.Lat;
   areaRect.MaxLon = southEast.Lon;
 
+  const ScreenProjection projection(area, view);
   platform::Surface& fill = *layer.LayerGraphics;
   platform::Surface* casing =
       layer.CasingGraphics && view.MaxLat - view.MinLat <= layer.CasingMaxSpan ? layer.CasingGraphics.get() : nullptr;
@@ -201,13 +202,13 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
     if (n == 0) return;  // nothing to stroke, and no point to take first or last
     const uint8_t* bytes = object.get();
 
-    const platform::PointF southWest = Project(area, view, record.MinLon, record.MinLat);
-    const platform::PointF northEast = Project(area, view, record.MaxLon, record.MaxLat);
+    const platform::PointF southWest = Project(projection, record.MinLon, record.MinLat);
+    const platform::PointF northEast = Project(projection, record.MaxLon, record.MaxLat);
     const float size = std::max(std::fabs(northEast.X - southWest.X), std::fabs(northEast.Y - southWest.Y));
 
     if (size > kSmallObjectSize) {
       for (uint32_t i = 0; i < n; ++i) {
-        points[i] = Project(area, view, ObjectPointLon(bytes, i), ObjectPointLat(bytes, i));
+        points[i] = Project(projection, ObjectPointLon(bytes, i), ObjectPointLat(bytes, i));
       }
       const auto count = static_cast<int32_t>(n);
       StrokePolyline(fill, points.get(), count, layer.Colour1, layer.LineWidth, false);
@@ -232,8 +233,8 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
     } else {
       // Too small to show its shape: one segment from the first point to the
       // last, which keeps the road network connected at small scales.
-      points[0] = Project(area, view, ObjectPointLon(bytes, 0), ObjectPointLat(bytes, 0));
-      points[1] = Project(area, view, ObjectPointLon(bytes, n - 1), ObjectPointLat(bytes, n - 1));
+      points[0] = Project(projection, ObjectPointLon(bytes, 0), ObjectPointLat(bytes, 0));
+      points[1] = Project(projection, ObjectPointLon(bytes, n - 1), ObjectPointLat(bytes, n - 1));
       StrokePolyline(fill, points.get(), 2, layer.Colour1, layer.LineWidth, split);
       if (casing) StrokePolyline(*casing, points.get(), 2, layer.CasingColour, layer.LineWidth, false);
     }

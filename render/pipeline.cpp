@@ -49,7 +49,17 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   const platform::RectF onTarget{static_cast<float>(mapRect.Left) + area.X, static_cast<float>(mapRect.Top) + area.Y,
                                  area.Width, area.Height};
 
-  surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top, mapRect.Width(), mapRect.Height());
+  // Only the margins: the drawing area is covered by the picture below.
+  if (fitted.X > 0) {
+    surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top, fitted.X, mapRect.Height());
+    const int32_t right = fitted.X + fitted.Width;
+    surface.FillRectangleI(kMarginColour, mapRect.Left + right, mapRect.Top, mapRect.Width() - right, mapRect.Height());
+  }
+  if (fitted.Y > 0) {
+    surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top, mapRect.Width(), fitted.Y);
+    const int32_t bottom = fitted.Y + fitted.Height;
+    surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top + bottom, mapRect.Width(), mapRect.Height() - bottom);
+  }
 
   const bool loaded = Loading.load(std::memory_order_acquire) == 0;
   if (Dirty != 0 || !CachedImage) {
@@ -85,7 +95,7 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
 
   // The GPS layer is drawn afresh on every repaint, over the cached map. While
   // loading, Layers may still be under construction: leave it alone.
-  if (!loaded) return 0;
+  if (!loaded || !HasGpsLayerDrawer()) return 0;
   COSMThread* gps = nullptr;
   for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
     if ((*it)->Kind == 4) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,9 @@ const Case kCases[] = {
     {"0xFF alone", Bytes({0xFF}), u"\uFFFD"},
     {"German lead before a cut sequence", Bytes({0xE4, 0xC3}), u"\uFFFD"},
 };
+
+// Rows are listed by what they show, not by their bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
 class DecodeNameTextTable : public testing::TestWithParam<Case> {};
 
