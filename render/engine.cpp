@@ -21,6 +21,7 @@ CVUVErir::~CVUVErir() {
   for (std::thread& worker : Workers) {
     if (worker.joinable()) worker.join();
   }
+  GpsData.reset();
   GpsFile.clear();
   CachedImage.reset();
   ClearLayers();

@@ -15,6 +15,13 @@
 
 class COSMThread;
 
+// Data that a subsystem above the engine keeps in it, such as the GPS lists
+// of a GPS layer's engine; the engine only owns and releases it.
+class CEngineExtension {
+public:
+  virtual ~CEngineExtension() = default;
+};
+
 class CVUVErir {
 public:
   CVUVErir();
@@ -81,6 +88,7 @@ public:
   std::vector<std::thread> Workers;
 
   std::string GpsFile;  // path of the GPS hand-off file (raw bytes)
+  std::unique_ptr<CEngineExtension> GpsData;  // GPS points, locations, drivers, days and selections
   int32_t ShowPoints = 0;
   int32_t ShowLines = 1;
   int32_t ShowNumbers = 1;

@@ -1,0 +1,1 @@
+#include "gps/gps_data.h"
