@@ -1,1 +1,86 @@
 #pragma once
+// The GPS data model: position records and the lists and selections a GPS
+// layer's engine keeps (in the engine's GpsData slot).
+
+#include "render/engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COSMThread;
+
+// One position record: a track point, a location or a day-list entry. In a
+// day entry Lon is the first and Lat the last point index of the day.
+class COSMGPS {
+public:
+  COSMGPS() = default;
+  virtual ~COSMGPS() = default;
+
+  int32_t User = 0;  // 1: position added by the user
+  int32_t Lon = 0;   // degrees × 10^7
+  int32_t Lat = 0;   // degrees × 10^7
+  std::string Name;  // time stamp "dd.mm.yyyy hh:mm:ss"; its first 10 bytes name the day
+  std::string Id;
+  std::string Location;
+  std::string Zip;
+  std::string AddLocation;
+  std::string AreaCode;
+  std::string Type;
+  std::string DeleteFlag;  // "1": deleted, neither drawn nor hit
+  std::string DeleteDate;
+  std::string DeleteUser;
+  std::string Driver;  // raw bytes as in the file
+  std::string Km;      // odometer reading, whole km, as text
+  uint32_t Color = 0xFF30F030;  // ARGB of the driver's track
+};
+
+using GpsRecordList = std::vector<std::unique_ptr<COSMGPS>>;
+
+// One driver entry of the legend drawn over the map.
+struct GpsLegendEntry {
+  float X = 0.0f;      // top left of the entry's text, drawing-area [px]
+  float Y = 0.0f;      // [px]
+  int32_t Width = 0;   // [px]
+  int32_t Height = 0;  // [px]
+  std::string Name;    // display name of the driver (raw bytes)
+  const COSMGPS* Point = nullptr;  // the driver's first point in the drawn range, not owned
+};
+
+// What the GPS subsystem keeps in an engine. In a GPS layer's engine: the
+// lists and the selections. In the main engine only DaySpan is used (the
+// distances read that copy).
+class CGpsEngineData : public CEngineExtension {
+public:
+  GpsRecordList GpsPoints;  // the track, in file order plus inserted positions
+  std::vector<std::unique_ptr<std::string>> Drivers;  // "alle Fahrer", then each distinct raw driver
+  GpsRecordList Days;       // "alle Tage", then one entry per run of one day
+  GpsRecordList Locations;  // upt records plus locations added by the user
+
+  int32_t SelectedDay = 0;     // index into Days; 0 = all days
+  int32_t DaySpan = 0;         // further day entries shown after the selected one
+  int32_t SelectedDriver = 0;  // index into Drivers; 0 = all drivers
+  std::vector<GpsLegendEntry> Legend;
+  int32_t HoverLegend = -1;
+  int32_t PinnedLegend = -1;
+  int32_t SelectedPoint = -1;
+  int32_t SelectedLocation = -1;
+  int32_t SelectedUserPoint = -1;
+  int32_t HoverSegment = -1;
+};
+
+// The GPS data of an engine, created on first use.
+CGpsEngineData& GpsDataOf(CVUVErir& engine);
+// The GPS data of an engine, or null when it has none.
+CGpsEngineData* FindGpsData(const CVUVErir& engine);
+
+// The first layer, in layer order, whose engine holds GPS points; null when
+// there is none.
+COSMThread* FindGpsLayer(const CVUVErir& mainEngine);
+// The GPS data of that layer, or null.
+CGpsEngineData* FindGpsLayerData(const CVUVErir& mainEngine);
+
+// Selections back to their state for a new data set; DaySpan is kept
+// because the span list keeps its choice.
+void ResetSelections(CGpsEngineData& data);

@@ -1,0 +1,43 @@
+#pragma once
+// Reading the GPS hand-off file into a GPS layer's engine, the day list, and
+// the receiving side of a hand-off from a second instance.
+
+#include "gps/gps_data.h"
+
+#include <cstdint>
+#include <string>
+
+// Reads the file named by engine.GpsFile: wpt elements of the document
+// element become GpsPoints (and Drivers), upt elements Locations. A missing
+// file or one with fewer than two top-level nodes leaves the old lists; the
+// day list is rebuilt in every case. Returns 0.
+int LoadGpsFile(CVUVErir& engine);
+
+// Rebuilds Days from GpsPoints: "alle Tage" (0 .. n-1), then one entry per run
+// of consecutive points whose names start with the same 10 bytes.
+int RebuildDayList(CVUVErir& engine);
+int RebuildDayList(CGpsEngineData& data);
+
+// Makes the layer set-up read GPS files with LoadGpsFile. Call once at
+// start-up, before the loader thread starts.
+void RegisterGpsSubsystem();
+
+// The data steps of a hand-off (the window reads the path from the shared
+// block first): clears the main engine's GpsFile; when a file exists at
+// `path`, stores it there and in every GPS layer's engine and reloads those
+// layers. Returns 0 when the file was taken, -1 when there is no such file;
+// on 0 the window refills its lists, updates the status text, fits the view
+// to the GPS data, sets Dirty and repaints.
+int OpenGpsFile(CVUVErir& mainEngine, const std::string& path);
+
+// Value conversions of the GPS file, with the C library's atof/atoi rules in
+// the C locale whatever the process locale is.
+double AtofC(const std::string& text);
+int32_t AtoiC(const std::string& text);  // saturated to the int32 range
+// lat/lon text (commas read as points) to degrees × 10^7, truncated towards
+// zero; beyond the int32 range saturates, NaN gives 0.
+int32_t ParseGpsDegrees(std::string text);
+// user text (commas read as points) with atoi rules.
+int32_t ParseGpsUser(std::string text);
+// colour text: atof, truncated to 64 bits (saturated; NaN gives 0), low 32 bits.
+uint32_t ParseGpsColour(const std::string& text);
