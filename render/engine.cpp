@@ -161,6 +161,8 @@ int CVUVErir::LoadMapObjects() {
   BoundsKnown = 1;
   const PlainRect64 view = FitViewToBounds(bounds);
   ViewRect = COSMRect64(view.MinLat, view.MinLon, view.MaxLon, view.MaxLat);
-  Dirty = 1;
+  // Dirty is not touched here: this runs in the loader thread while the
+  // window's timer writes Dirty, and the window marks the map dirty itself
+  // at the first tick after loading.
   return 0;
 }

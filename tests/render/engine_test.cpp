@@ -175,11 +175,9 @@ TEST_F(EngineTest, LoadingReadsTheBoundsAndFitsTheView) {
   std::ofstream(Base() + "bounds", std::ios::binary).write(reinterpret_cast<const char*>(bounds), sizeof bounds);
   CVUVErir engine;
   engine.SetUpLayers();
-  engine.Dirty = 0;
   ASSERT_EQ(engine.LoadMapObjects(), 0);
   EXPECT_EQ(engine.BoundsKnown, 1);
   EXPECT_EQ(engine.BoundsRect, COSMRect64(470000000, 55000000, 150000000, 550000000));
   EXPECT_EQ(engine.ViewRect, COSMRect64(454000000, 36000000, 169000000, 566000000));
-  EXPECT_EQ(engine.Dirty, 1);
   EXPECT_EQ(engine.ProgressTotal2.load(), 40);
 }
