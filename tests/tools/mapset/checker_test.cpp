@@ -1,0 +1,259 @@
+// The checker against the writer: a fresh sample passes, and each kind of
+// damage done to a copy of it is found. Damaged files must never crash it.
+#include "tests/support/temp_folder.h"
+#include "tools/mapset/check/checker.h"
+#include "tools/mapset/sample/random.h"
+#include "tools/mapset/sample/sample.h"
+#include "tools/mapset/writer/byte_order.h"
+#include "tools/mapset/writer/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace mapset {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CheckerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    pristine_ = std::make_unique<TempFolder>();
+    SampleOptions options;
+    options.Folder = pristine_->Path();
+    options.Seed = 11;
+    options.Scale = 0.01;
+    options.Split = {400, 300};  // small enough that several layers are split
+    WriteSample(options);
+  }
+  static void TearDownTestSuite() { pristine_.reset(); }
+
+  // A fresh copy of the sample to damage.
+  void SetUp() override {
+    fs::copy(pristine_->Path(), copy_.Path(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+  }
+
+  std::string File(const std::string& suffix) const { return copy_.Path() + "/MELVOMapData." + suffix; }
+  std::string Shape(const std::string& name) const { return copy_.Path() + "/" + name; }
+
+  // The first layer whose index is split.
+  int SplitLayer() const {
+    for (int n : kObjectLayerFileNumbers)
+      if (fs::exists(File("si" + std::to_string(n) + "p"))) return n;
+    return -1;
+  }
+
+  Report Check() const {
+    Report report;
+    CheckMapSet(copy_.Path(), report);
+    return report;
+  }
+
+  static std::unique_ptr<TempFolder> pristine_;
+  TempFolder copy_;
+};
+
+std::unique_ptr<TempFolder> CheckerTest::pristine_;
+
+void Patch(const std::string& path, size_t offset, const std::string& bytes) {
+  std::string content = ReadBackFile(path);
+  ASSERT_LE(offset + bytes.size(), content.size()) << path;
+  content.replace(offset, bytes.size(), bytes);
+  WriteWholeFile(path, content);
+}
+std::string Le32(int32_t v) {
+  std::string s;
+  PutLeI32(s, v);
+  return s;
+}
+std::string Le64(int64_t v) {
+  std::string s;
+  PutLeI64(s, v);
+  return s;
+}
+std::string Be32(int32_t v) {
+  std::string s;
+  PutBeI32(s, v);
+  return s;
+}
+int32_t ReadLe32(const std::string& path, size_t offset) {
+  const std::string content = ReadBackFile(path);
+  return GetLeI32(reinterpret_cast<const unsigned char*>(content.data()) + offset);
+}
+// Where field k (from 1) of the first line begins.
+size_t FieldStart(const std::string& text, int k) {
+  size_t at = 0;
+  for (int f = 1; f < k; ++f) at = text.find('\t', at) + 1;
+  return at;
+}
+void Edit(const std::string& path, const std::function<void(std::string&)>& change) {
+  std::string content = ReadBackFile(path);
+  change(content);
+  WriteWholeFile(path, content);
+}
+
+TEST_F(CheckerTest, TheSamplePassesWithoutErrorsOrWarnings) {
+  ASSERT_GT(SplitLayer(), 0) << "the fixture should hold a split index";
+  const Report report = Check();
+  EXPECT_EQ(report.Errors(), 0);
+  EXPECT_EQ(report.Warnings(), 0);
+  if (report.Errors() + report.Warnings() > 0) report.Print(stdout);
+}
+
+TEST_F(CheckerTest, FindsEachKindOfDamage) {
+  struct Row {
+    const char* Kind;
+    std::function<void()> Damage;
+  };
+  const int split = SplitLayer();
+  ASSERT_GT(split, 0);
+  const std::string parts = "si" + std::to_string(split) + "p";
+  const std::string states = "ne_10m_admin_1_states_provinces";
+  const std::string borders = "ne_10m_admin_0_boundary_lines_land";
+  const std::vector<Row> rows = {
+      {"object-outside-data",
+       [&] { Patch(File("si1"), 32, Le64(static_cast<int64_t>(fs::file_size(File("s1"))) - 8)); }},
+      {"too-many-points", [&] { Patch(File("si1"), 40 + 8, Le32(70000)); }},
+      {"empty-object", [&] { Patch(File("si1"), 80 + 8, Le32(0)); }},
+      // The box shrinks to its northern edge: points further south fall out of it.
+      {"box-misses-points", [&] { Patch(File("si1"), 16, Le32(ReadLe32(File("si1"), 24))); }},
+      {"box-inverted", [&] { Patch(File("si1"), 16, Le32(ReadLe32(File("si1"), 24) + 1)); }},
+      {"coordinate-range", [&] { Patch(File("si1"), 24, Le32(950000000)); }},
+      {"index-size", [&] { Edit(File("si1"), [](std::string& s) { s += "0123456"; }); }},
+      {"index-missing", [&] { fs::remove(File("si1")); }},
+      {"data-missing", [&] { fs::remove(File("s1")); }},
+      {"record-outside-band", [&] { Patch(File(parts), 4, Le32(ReadLe32(File(parts), 0))); }},
+      {"band-inverted", [&] { Patch(File(parts), 0, Le32(ReadLe32(File(parts), 4) + 1)); }},
+      {"parts-list-size", [&] { Edit(File(parts), [](std::string& s) { s += "abc"; }); }},
+      {"too-many-parts", [&] { Edit(File(parts), [](std::string& s) { s = std::string(27 * 8, '\0'); }); }},
+      {"part-missing", [&] { fs::remove(File(parts + "a")); }},
+      {"names-unsorted",
+       [&] { Edit(File("wni1"), [](std::string& s) { s = s.substr(16, 16) + s.substr(0, 16) + s.substr(32); }); }},
+      {"names-offset", [&] { Patch(File("wni1"), 8, Le64(static_cast<int64_t>(fs::file_size(File("wn1"))) + 10)); }},
+      {"names-index-size", [&] { Edit(File("wni1"), [](std::string& s) { s.resize(s.size() - 3); }); }},
+      {"names-short-line", [&] { Edit(File("wn1"), [](std::string& s) { s[s.find('\t')] = ' '; }); }},
+      {"names-file-missing", [&] { fs::remove(File("wn1")); }},
+      {"bounds-size", [&] { Edit(File("bounds"), [](std::string& s) { s.resize(12); }); }},
+      {"bounds-inverted", [&] { Patch(File("bounds"), 0, Le32(ReadLe32(File("bounds"), 8) + 1)); }},
+      {"info-structure",
+       [&] { WriteWholeFile(File("info"), "<mapinfo><name>Musterland</name><date>2025</date></mapinfo>\n"); }},
+      {"line-fields", [&] { Edit(File("c2"), [](std::string& s) { s.erase(s.find('\t'), 1); }); }},
+      {"line-no-newline", [&] { Edit(File("c3"), [](std::string& s) { s.pop_back(); }); }},
+      {"field-too-long", [&] { Edit(File("c3"), [](std::string& s) { s.insert(s.find("\tvillage"), 1100, 'x'); }); }},
+      {"nul-byte", [&] { Edit(File("c4"), [](std::string& s) { s[s.size() / 2] = '\0'; }); }},
+      {"bad-number", [&] { Edit(File("ss1"), [](std::string& s) { s.insert(FieldStart(s, 8), "x"); }); }},
+      {"shp-header", [&] { Patch(Shape(states + ".shp"), 3, "\x0B"); }},
+      {"shp-header", [&] { Patch(Shape(borders + ".shp"), 24, Be32(static_cast<int32_t>(fs::file_size(Shape(borders + ".shp")) / 2 + 1))); }},
+      {"shp-record", [&] { Patch(Shape(states + ".shp"), 104, Be32(0x7FFFFFF0)); }},
+      {"shp-record", [&] { Patch(Shape(states + ".shp"), 108 + 36, Le32(-1)); }},
+      // The first point moves ten degrees east of its record's box.
+      {"shp-box", [&] {
+         std::string shp = ReadBackFile(Shape(states + ".shp"));
+         const auto* content = reinterpret_cast<const unsigned char*>(shp.data()) + 108;
+         const size_t first = 108 + 44 + 4 * static_cast<size_t>(GetLeI32(content + 36));
+         std::string x;
+         PutLeF64(x, GetLeF64(reinterpret_cast<const unsigned char*>(shp.data()) + first) + 10);
+         Patch(Shape(states + ".shp"), first, x);
+       }},
+      {"shx-mismatch", [&] { Patch(Shape(states + ".shx"), 100, Be32(52)); }},
+      // Eight bytes nobody uses after the first record; header and index still agree with the file.
+      {"shp-gap", [&] {
+         const std::string shp = Shape(states + ".shp"), shx = Shape(states + ".shx");
+         std::string bytes = ReadBackFile(shp), index = ReadBackFile(shx);
+         const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+         const size_t end = 108 + 2 * static_cast<size_t>(GetBeI32(u + 104));
+         bytes.insert(end, 8, '\0');
+         std::string length;
+         PutBeI32(length, static_cast<int32_t>(bytes.size() / 2));
+         bytes.replace(24, 4, length);
+         WriteWholeFile(shp, bytes);
+         for (size_t at = 108; at + 8 <= index.size(); at += 8) {
+           std::string moved;
+           PutBeI32(moved, GetBeI32(reinterpret_cast<const unsigned char*>(index.data()) + at) + 4);
+           index.replace(at, 4, moved);
+         }
+         WriteWholeFile(shx, index);
+       }},
+      {"dbf-mismatch", [&] { Patch(Shape(borders + ".dbf"), 4, Le32(99)); }},
+  };
+  for (const Row& row : rows) {
+    SetUp();  // a fresh copy for each row
+    row.Damage();
+    const Report report = Check();
+    EXPECT_GT(report.Count(row.Kind), 0) << row.Kind;
+    EXPECT_GT(report.Errors(), 0) << row.Kind;
+    if (report.Count(row.Kind) == 0) report.Print(stdout);
+  }
+}
+
+TEST_F(CheckerTest, AllowedGapsAreWarningsAndKeepTheSetConsistent) {
+  const std::pair<const char*, std::function<void()>> rows[] = {
+      {"missing-file", [&] { fs::remove(File("ss3")); }},
+      {"layer-missing",
+       [&] {
+         for (const char* f : {"s73", "si73", "wn73", "wni73"}) fs::remove(File(f));
+       }},
+      {"symbol-text", [&] { Edit(File("ss2"), [](std::string& s) { s[FieldStart(s, 7)] += 'a' - 'A'; }); }},
+      {"names-unknown-id", [&] { Patch(File("wni1"), 0, Le64(1)); }},
+      {"outside-bounds", [&] { Patch(File("bounds"), 12, Le32(ReadLe32(File("bounds"), 4) + 1)); }},
+  };
+  for (const auto& [kind, damage] : rows) {
+    SetUp();
+    damage();
+    const Report report = Check();
+    EXPECT_GT(report.Count(kind), 0) << kind;
+    EXPECT_EQ(report.Errors(), 0) << kind;
+  }
+}
+
+TEST_F(CheckerTest, AnEmptyOrMissingFolderIsNoMapSet) {
+  TempFolder empty;
+  Report report;
+  CheckMapSet(empty.Path(), report);
+  EXPECT_EQ(report.Count("no-map-set"), 1);
+  Report missing;
+  CheckMapSet(empty.Path() + "/nowhere", missing);
+  EXPECT_EQ(missing.Count("no-map-set"), 1);
+}
+
+// Garbage written over every file, and files cut short, only give reports.
+TEST_F(CheckerTest, SurvivesGarbageInEveryFile) {
+  for (uint64_t round = 0; round < 3; ++round) {
+    SetUp();
+    Random random(round + 1);
+    for (const auto& entry : fs::directory_iterator(copy_.Path())) {
+      std::string bytes = ReadBackFile(entry.path().string());
+      if (bytes.empty()) continue;
+      if (round == 2) {
+        bytes.resize(random.Below(static_cast<uint32_t>(bytes.size())));
+      } else {
+        for (int k = 0; k < 48; ++k) bytes[random.Below(static_cast<uint32_t>(bytes.size()))] = static_cast<char>(random.Next());
+      }
+      WriteWholeFile(entry.path().string(), bytes);
+    }
+    const Report report = Check();
+    EXPECT_GT(report.Errors(), 0) << "round " << round;
+  }
+}
+
+TEST(CheckerOnOtherSets, NaturalEarthFiles) {
+  const std::string folder = QUORVANE_TEST_DATA_DIR "/naturalearth/";
+  if (!fs::exists(folder + "countries_10m_dach_clip.shp")) GTEST_SKIP() << "no shared data at " << folder;
+  Report polygons;
+  CheckShapefile(folder + "countries_10m_dach_clip.shp", polygons);
+  EXPECT_EQ(polygons.Errors(), 0);
+  if (polygons.Errors() > 0) polygons.Print(stdout);
+  // The border lines hold unused bytes between two records: the walk from
+  // record to record, which is how the viewer reads, loses its way there.
+  // Every other record is sound.
+  Report lines;
+  CheckShapefile(folder + "ne_10m_admin_0_boundary_lines_land.shp", lines);
+  EXPECT_EQ(lines.Errors(), lines.Count("shp-gap"));
+  if (lines.Errors() != lines.Count("shp-gap")) lines.Print(stdout);
+}
+
+}  // namespace
+}  // namespace mapset

@@ -1,0 +1,250 @@
+// The files of one map-object layer: object data, index (whole or in
+// longitude-band parts), names and names index.
+#include <algorithm>
+#include <vector>
+
+#include "mapdata/object_index.h"
+#include "tools/mapset/check/checker.h"
+#include "tools/mapset/check/window_reader.h"
+
+namespace mapset {
+
+namespace {
+
+constexpr int64_t kLatLimit = 900000000;   // degrees × 10^7
+constexpr int64_t kLonLimit = 1800000000;
+
+struct IndexSource {
+  std::string Path;
+  bool Banded = false;
+  int32_t MinLon = 0, MaxLon = 0;  // degrees × 10^7
+};
+
+struct LayerState {
+  Report& Out;
+  std::vector<int64_t> Ids;
+  int64_t Points = 0;
+  uint32_t Largest = 0;
+  int64_t Headers = 0;  // object headers that do not repeat id and count
+};
+
+std::string RecordText(int64_t number, int64_t id) {
+  return "record " + Grouped(number) + " (id " + std::to_string(id) + ")";
+}
+
+void CheckRecord(const ObjectIndexRecord& r, int64_t number, const IndexSource& source, WindowReader* data,
+                 const GeoBox* bounds, LayerState& state) {
+  Report& out = state.Out;
+  const std::string what = RecordText(number, r.ObjectId);
+  if (r.MinLat < -kLatLimit || r.MaxLat > kLatLimit || r.MinLon < -kLonLimit || r.MaxLon > kLonLimit)
+    out.Problem(Severity::Error, "coordinate-range", what + ": box reaches beyond the world");
+  if (r.MinLat > r.MaxLat || r.MinLon > r.MaxLon)
+    out.Problem(Severity::Error, "box-inverted", what + ": box minimum above its maximum");
+  if (source.Banded && (r.MinLon < source.MinLon || r.MaxLon > source.MaxLon))
+    out.Problem(Severity::Error, "record-outside-band",
+                what + ": longitudes " + Degrees(r.MinLon) + " to " + Degrees(r.MaxLon) + " leave the part's band " +
+                    Degrees(source.MinLon) + " to " + Degrees(source.MaxLon));
+  if (bounds != nullptr && !bounds->Empty() &&
+      (r.MinLat < bounds->MinLat || r.MaxLat > bounds->MaxLat || r.MinLon < bounds->MinLon || r.MaxLon > bounds->MaxLon))
+    out.Problem(Severity::Warning, "outside-bounds", what + ": box reaches beyond the bounds file");
+  state.Ids.push_back(r.ObjectId);
+  state.Points += r.PointCount;
+  state.Largest = std::max(state.Largest, r.PointCount);
+  if (r.PointCount == 0) {
+    out.Problem(Severity::Error, "empty-object", what + ": no points");
+    return;
+  }
+  if (r.PointCount > kMaxObjectPoints) {
+    out.Problem(Severity::Error, "too-many-points",
+                what + ": " + Grouped(r.PointCount) + " points, the viewer skips objects above 65,534");
+    return;
+  }
+  if (data == nullptr) return;
+  const int64_t bytes = ObjectRecordBytes(r);
+  const uint8_t* object = r.DataOffset >= 0 ? data->Peek(r.DataOffset, bytes) : nullptr;
+  if (object == nullptr) {
+    out.Problem(Severity::Error, "object-outside-data",
+                what + ": " + Grouped(bytes) + " bytes at offset " + Grouped(r.DataOffset) + " do not lie in the " +
+                    Grouped(data->Size()) + "-byte data file");
+    return;
+  }
+  if (LoadLeI64(object) != r.ObjectId || LoadLeU32(object + 8) != r.PointCount) ++state.Headers;
+  for (uint32_t i = 0; i < r.PointCount; ++i) {
+    const int32_t lat = ObjectPointLat(object, i), lon = ObjectPointLon(object, i);
+    if (lat < r.MinLat || lat > r.MaxLat || lon < r.MinLon || lon > r.MaxLon) {
+      out.Problem(Severity::Error, "box-misses-points",
+                  what + ": point " + std::to_string(i) + " (" + Degrees(lat) + ", " + Degrees(lon) +
+                      ") lies outside the box");
+      return;
+    }
+  }
+}
+
+// Reads the sources of the index; false when the layer has none.
+bool IndexSources(const MapFileSet& files, int n, std::vector<IndexSource>& sources, Report& out) {
+  const std::string index = files.IndexFile(n), list = files.IndexPartsList(n);
+  std::string entries;
+  if (platform::PathExists(list) && platform::ReadWholeFile(list, entries)) {
+    if (entries.size() % 8 != 0)
+      out.Problem(Severity::Error, "parts-list-size",
+                  ShortName(list) + ": " + Grouped(static_cast<int64_t>(entries.size())) +
+                      " bytes, not a whole number of 8-byte entries");
+    int64_t parts = static_cast<int64_t>(entries.size() / 8);
+    if (parts > kMaxIndexParts) {
+      out.Problem(Severity::Error, "too-many-parts",
+                  ShortName(list) + ": " + Grouped(parts) + " parts, only 26 can be named (a to z)");
+      parts = kMaxIndexParts;
+    }
+    for (int64_t i = 0; i < parts; ++i) {
+      const auto* e = reinterpret_cast<const uint8_t*>(entries.data()) + i * 8;
+      IndexSource s{IndexPartFileOf(index, i), true, LoadLeI32(e), LoadLeI32(e + 4)};
+      if (s.MinLon > s.MaxLon)
+        out.Problem(Severity::Error, "band-inverted",
+                    ShortName(s.Path) + ": band " + Degrees(s.MinLon) + " to " + Degrees(s.MaxLon) + " runs backwards");
+      sources.push_back(std::move(s));
+    }
+    if (parts > 0) {
+      if (platform::PathExists(index))
+        out.Problem(Severity::Note, "unsplit-index-ignored",
+                    ShortName(index) + " is not read while the parts list names parts");
+      return true;
+    }
+    out.Problem(Severity::Warning, "parts-list-empty", ShortName(list) + " names no parts; the whole index is used");
+  }
+  if (!platform::PathExists(index)) return false;
+  sources.push_back({index, false, 0, 0});
+  return true;
+}
+
+void CheckNames(const MapFileSet& files, int n, LayerState& state) {
+  Report& out = state.Out;
+  const std::string namesPath = files.NamesFile(n), indexPath = files.NamesIndexFile(n);
+  const bool hasNames = platform::PathExists(namesPath), hasIndex = platform::PathExists(indexPath);
+  if (!hasNames && !hasIndex) {
+    out.Found("no names files");
+    return;
+  }
+  if (!hasIndex) {
+    out.Problem(Severity::Warning, "names-index-missing", ShortName(indexPath) + " is missing: no object shows a name");
+    return;
+  }
+  platform::ReadOnlyFile names, index;
+  if (!index.Open(indexPath)) {
+    out.Problem(Severity::Error, "unreadable", ShortName(indexPath) + " cannot be read");
+    return;
+  }
+  const int64_t indexSize = index.Size();
+  if (indexSize % kNameIndexEntrySize != 0)
+    out.Problem(Severity::Error, "names-index-size",
+                ShortName(indexPath) + ": " + Grouped(indexSize) + " bytes, not a whole number of 16-byte entries");
+  const int64_t entries = indexSize / kNameIndexEntrySize;
+  if (entries > 0 && (!hasNames || !names.Open(namesPath))) {
+    out.Problem(Severity::Error, "names-file-missing", ShortName(namesPath) + " is missing or unreadable");
+    return;
+  }
+  const int64_t namesSize = names.IsOpen() ? names.Size() : 0;
+  std::sort(state.Ids.begin(), state.Ids.end());
+  WindowReader entryReader(index, indexSize);
+  WindowReader lines(names, namesSize);
+  int64_t previous = 0;
+  for (int64_t k = 0; k < entries; ++k) {
+    const uint8_t* e = entryReader.Peek(k * kNameIndexEntrySize, kNameIndexEntrySize);
+    if (e == nullptr) {
+      out.Problem(Severity::Error, "unreadable", ShortName(indexPath) + " cannot be read to its end");
+      return;
+    }
+    const int64_t id = LoadLeI64(e), offset = LoadLeI64(e + 8);
+    const std::string what = "entry " + Grouped(k) + " (id " + std::to_string(id) + ")";
+    if (k > 0 && id < previous)
+      out.Problem(Severity::Error, "names-unsorted", what + " follows id " + std::to_string(previous));
+    else if (k > 0 && id == previous)
+      out.Problem(Severity::Warning, "names-duplicate-id", what + ": the same id as the entry before");
+    previous = id;
+    if (!std::binary_search(state.Ids.begin(), state.Ids.end(), id))
+      out.Problem(Severity::Warning, "names-unknown-id", what + ": no object of the layer has this id");
+    if (offset < 0 || offset >= namesSize) {
+      out.Problem(Severity::Error, "names-offset",
+                  what + ": offset " + Grouped(offset) + " lies past the end of the " + Grouped(namesSize) +
+                      "-byte names file");
+      continue;
+    }
+    const int64_t start = offset > 0 ? offset - 1 : 0;
+    const int64_t length = std::min(namesSize - start, kNameLineLimit + 1);
+    const uint8_t* text = lines.Peek(start, length);
+    if (text == nullptr) continue;
+    if (offset > 0 && text[0] != '\n' && text[0] != '\r')
+      out.Problem(Severity::Warning, "names-line-start", what + ": offset " + Grouped(offset) + " is not at a line start");
+    int tabs = 0;
+    for (int64_t i = offset - start; i < length && i - (offset - start) < kNameLineLimit; ++i) {
+      if (text[i] == '\r' || text[i] == '\n') break;
+      if (text[i] == '\t') ++tabs;
+    }
+    if (tabs < 7)
+      out.Problem(Severity::Error, "names-short-line",
+                  what + ": the line has " + std::to_string(tabs) + " TABs, the display name needs 7");
+  }
+  out.Found(Grouped(entries) + " names (" + Grouped(namesSize) + " bytes of names lines)");
+}
+
+}  // namespace
+
+void CheckObjectLayer(const MapFileSet& files, int n, const GeoBox* bounds, Report& out) {
+  const std::string number = std::to_string(n);
+  out.File("layer " + number + " (s" + number + ", si" + number + ", wn" + number + ", wni" + number + ")");
+  std::vector<IndexSource> sources;
+  const bool hasIndex = IndexSources(files, n, sources, out);
+  const std::string dataPath = files.ObjectsFile(n);
+  platform::ReadOnlyFile data;
+  const bool hasData = platform::PathExists(dataPath) && data.Open(dataPath);
+  if (!hasIndex && !hasData && !platform::PathExists(files.NamesIndexFile(n))) {
+    out.Problem(Severity::Warning, "layer-missing", "no files: the layer stays empty");
+    return;
+  }
+  if (!hasIndex) out.Problem(Severity::Error, "index-missing", ShortName(files.IndexFile(n)) + " is missing");
+  const int64_t dataSize = hasData ? data.Size() : 0;
+  WindowReader reader(data, dataSize);
+
+  LayerState state{out, {}, 0, 0, 0};
+  int64_t records = 0;
+  std::vector<uint8_t> chunk;
+  for (const IndexSource& source : sources) {
+    platform::ReadOnlyFile file;
+    if (!file.Open(source.Path)) {
+      out.Problem(Severity::Error, source.Banded ? "part-missing" : "unreadable",
+                  ShortName(source.Path) + " is missing or unreadable");
+      continue;
+    }
+    const int64_t size = file.Size();
+    if (size % kIndexRecordSize != 0)
+      out.Problem(Severity::Error, "index-size",
+                  ShortName(source.Path) + ": " + Grouped(size) + " bytes, not a whole number of 40-byte records");
+    chunk.resize(static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(chunk.size()), std::min(size, kIndexChunkBytes))));
+    if (size >= kIndexRecordSize && !hasData)
+      out.Problem(Severity::Error, "data-missing", ShortName(dataPath) + " is missing but the index lists objects");
+    for (int64_t at = 0; at + kIndexRecordSize <= size;) {
+      const int64_t want = std::min(kIndexChunkBytes, (size - at) / kIndexRecordSize * kIndexRecordSize);
+      const int64_t got = file.ReadAt(at, chunk.data(), want);
+      if (got <= 0) {
+        out.Problem(Severity::Error, "unreadable", ShortName(source.Path) + " cannot be read to its end");
+        break;
+      }
+      for (int64_t r = 0; r + kIndexRecordSize <= got; r += kIndexRecordSize)
+        CheckRecord(DecodeObjectIndexRecord(chunk.data() + r), records++, source, hasData ? &reader : nullptr, bounds,
+                    state);
+      at += got - got % kIndexRecordSize;
+      if (got % kIndexRecordSize != 0) break;
+    }
+  }
+  std::string found = Grouped(records) + " objects, " + Grouped(state.Points) + " points (largest " +
+                      Grouped(state.Largest) + "), ";
+  found += sources.size() > 1 || (!sources.empty() && sources[0].Banded)
+               ? "index in " + std::to_string(sources.size()) + " longitude bands"
+               : "unsplit index";
+  out.Found(found + ", " + Grouped(dataSize) + " bytes of object data");
+  if (state.Headers > 0)
+    out.Problem(Severity::Note, "object-header",
+                Grouped(state.Headers) + " object headers do not repeat id and point count (the header is free to hold anything)");
+  CheckNames(files, n, state);
+}
+
+}  // namespace mapset

@@ -1,0 +1,109 @@
+// quorvane-mapset: writes map sets in the viewer's formats and checks them.
+//
+//   quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]
+//   quorvane-mapset check DIR
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "tools/mapset/check/checker.h"
+#include "tools/mapset/sample/sample.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]\n"
+    "       quorvane-mapset check DIR\n"
+    "\n"
+    "  sample  writes the map set of the invented region Musterland into DIR and a\n"
+    "          GPS file of two weeks of tours (DIR/musterland-fahrten.xml unless\n"
+    "          --gps names another file). The same seed and scale give the same\n"
+    "          bytes. --scale (0.01 to 1000, default 1) multiplies the amount of\n"
+    "          data: about 10 MB at 1, 600 MB at 100, 1.8 GB at 300.\n"
+    "  check   reads the map set in DIR and reports every inconsistency; exit\n"
+    "          code 0 only for a consistent set, 1 otherwise.\n";
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "quorvane-mapset: %s\n%s", error.c_str(), kUsage);
+  return 2;
+}
+
+int Sample(int argc, char** argv) {
+  mapset::SampleOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage("missing value after " + arg);
+    const std::string value = argv[++i];
+    if (arg == "--out") {
+      options.Folder = value;
+    } else if (arg == "--gps") {
+      options.GpsFile = value;
+    } else if (arg == "--seed") {
+      const char* end = value.data() + value.size();
+      auto [ptr, ec] = std::from_chars(value.data(), end, options.Seed);
+      if (ec != std::errc() || ptr != end) return Usage("bad --seed '" + value + "' (a whole number from 0)");
+    } else if (arg == "--scale") {
+      char* end = nullptr;
+      options.Scale = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' || !(options.Scale >= mapset::kMinScale && options.Scale <= mapset::kMaxScale))
+        return Usage("bad --scale '" + value + "' (a number from 0.01 to 1000)");
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (options.Folder.empty()) return Usage("--out is required");
+
+  const auto start = std::chrono::steady_clock::now();
+  const mapset::SampleSummary s = mapset::WriteSample(options);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::printf("Musterland, seed %llu, scale %g: %s bytes in %s in %.1f s\n", static_cast<unsigned long long>(options.Seed),
+              options.Scale, mapset::Grouped(s.Bytes).c_str(), options.Folder.c_str(), seconds);
+  std::printf("  %zu places, %zu roads between them, %zu states, %zu border pieces\n", s.Settlements, s.Roads, s.States,
+              s.BorderPieces);
+  std::printf("  layer  objects     points      named  parts  bytes\n");
+  for (const mapset::LayerSummary& l : s.Layers)
+    std::printf("  %5d  %9s  %9s  %9s  %5d  %s\n", l.FileNumber, mapset::Grouped(l.Objects).c_str(),
+                mapset::Grouped(l.Points).c_str(), mapset::Grouped(l.Named).c_str(), l.Parts,
+                mapset::Grouped(l.Bytes).c_str());
+  std::printf("  places: oceans %zu, c0 %zu, c1 %zu, c2 %zu, c3 %zu, c4 %zu, cs %zu, cs1 %zu\n", s.Places[0], s.Places[1],
+              s.Places[2], s.Places[3], s.Places[4], s.Places[5], s.Places[6], s.Places[7]);
+  std::printf("  road numbers: ss1 %zu, ss2 %zu, ss3 %zu\n", s.Symbols[0], s.Symbols[1], s.Symbols[2]);
+  std::printf("  bounds: %s to %s N, %s to %s E\n", mapset::Degrees(s.Bounds.MinLat).c_str(),
+              mapset::Degrees(s.Bounds.MaxLat).c_str(), mapset::Degrees(s.Bounds.MinLon).c_str(),
+              mapset::Degrees(s.Bounds.MaxLon).c_str());
+  std::printf("GPS file %s: %zu positions, %zu locations\n", s.GpsFile.c_str(), s.GpsPositions, s.GpsLocations);
+  return 0;
+}
+
+int Check(int argc, char** argv) {
+  if (argc != 3) return Usage("check takes the map folder and nothing else");
+  mapset::Report report;
+  mapset::CheckMapSet(argv[2], report);
+  report.Print(stdout);
+  return report.Errors() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "--help" || command == "-h" || command == "help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (command == "sample") return Sample(argc, argv);
+    if (command == "check") return Check(argc, argv);
+    return Usage(command.empty() ? "no command given" : "unknown command '" + command + "'");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane-mapset: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "quorvane-mapset: unexpected failure\n");
+  }
+  return 1;
+}
