@@ -1,23 +1,37 @@
 #pragma once
-// The main window: owns the map engine, runs the start-up steps and receives
-// GPS files handed over by later starts of the program.
+// The main window: owns the map engine, runs the start-up steps, builds the
+// toolbar strip, starts the background loader and turns input into view
+// changes and repaints. Receives GPS files handed over by later starts of the
+// program.
 
+#include "app/toolbar.h"
 #include "platform/instance_channel.h"
 #include "render/engine.h"
+#include "render/layer.h"
 
 #include <QDialog>
+#include <QIcon>
+#include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QToolBar;
 
 class CQuorvaneDlg : public QDialog {
 public:
   explicit CQuorvaneDlg(std::string commandLine, QWidget* parent = nullptr);
   ~CQuorvaneDlg() override;
 
-  // Start-up: command line, single-instance check, then the window itself.
-  // Returns false when another instance runs and has taken over; the window
-  // must then not be shown.
+  // Start-up: command line, single-instance check, then the window itself
+  // with its toolbar, and the loader. Returns false when another instance
+  // runs and has taken over; the window must then not be shown.
   bool OnInitDialog();
 
   // Handler of a GPS hand-off from a second instance. Returns 0.
@@ -26,24 +40,122 @@ public:
   void OnOK() {}  // Enter never closes the window
   void OnCancel() { QDialog::reject(); }
 
+  // A toolbar command by its id.
+  void OnCommand(int id);
+  // A tick of timer 1000 (loader) or 1234567 (marker blink).
+  void OnTimer(uintptr_t id);
+
+  static constexpr uintptr_t kLoaderTimer = 1000;
+  static constexpr uintptr_t kBlinkTimer = 1234567;
+
   // Program file whose single instance this window is; the running executable
   // unless set before OnInitDialog.
   std::string InstancePath;
 
+  QComboBox* DayCombo = nullptr;     // control 1200
+  QComboBox* DriverCombo = nullptr;  // control 1201
+  QComboBox* SpanCombo = nullptr;    // control 1206
+  int32_t LastDaySel = -1;
+  int32_t LastDriverSel = -1;
+  int32_t TipIndex = -1;
+  QIcon Icon;
+  uint8_t TipVisible = 0;
+  int32_t TipX = 0, TipY = 0, MarkerX = 0, MarkerY = 0;  // [px]
+  uint8_t MarkerBlink = 0;
+  std::vector<std::string> TipLines;
+  uint8_t WheelZoom = 1;
+  int32_t LastWidth = 0, LastHeight = 0;  // client size of the last resize [px]
+  uint8_t Pressed = 0;
+  int32_t PressX = 0, PressY = 0;         // client [px]
+  int32_t ReleaseX = 0, ReleaseY = 0;     // client [px]
+  int32_t PointerX = 0, PointerY = 0;     // x client, y map area [px]
+  COSMThreadInit LoaderStart;
+  CVUVErir Engine;
+  int32_t ToolbarRect[4] = {0, 0, 0, 0};  // left, top, right, bottom [px]
+  QToolBar* Toolbar = nullptr;
+  std::vector<QPixmap> ImagesNormal, ImagesHot, ImagesDisabled;
+
   int32_t ShowPoints = 1;
   int32_t ShowLines = 1;
   int32_t ShowNumbers = 1;
+  int32_t ModeRoutePoint = 0;
+  int32_t ModeAddLocation = 0;
+  int32_t ModeLocationToRoute = 0;
+  int32_t ModeDeleteLocation = 0;
+  int32_t ModeMoveLocation = 0;
+  int32_t ModeZoomBox = 0;
 
-  CVUVErir Engine;
+  QLabel* StatusText = nullptr;
+  QLabel* MapInfoText = nullptr;
+  QLabel* PositionText = nullptr;
+
+  // False from the start of the loader until the timer has seen it end: the
+  // strip is disabled and the map takes no input meanwhile.
+  bool InputEnabled() const { return InputOpen; }
+
+  // The toolbar action of a button id, or null.
+  QAction* ButtonAction(int id) const;
 
 protected:
   void accept() override { OnOK(); }
   void reject() override { OnCancel(); }
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
   void OnActivateRequest();
   void OnInstanceMessage(const std::string& message);
 
+  // Toolbar, lists and labels; false when the strip could not be built.
+  bool CreateToolbar();
+  bool CreateControls();
+  void UpdateCheckMarks();
+  void ToggleMode(int32_t& mode);
+  void OnWheel(QWheelEvent* event);
+  bool IsListOpen() const;
+  int32_t ToolbarHeight() const;  // [px]
+  void OnLeftClickInMode(int32_t x, int32_t y);
+  void OnRightClickInMode(int32_t x, int32_t y);
+  void DrawZoomBand(QPainter& painter, int32_t mapTop) const;
+  void OnHelp();
+  void OnAbout();
+  std::string MapInfo() const;
+
+  // Loader: started at the end of initialisation, runs once.
+  void StartLoader();
+  static int LoaderThreadMain(COSMThreadInit* start);
+  void RunLoader();
+  // Runs a step on the window's thread and waits for it; skipped once the
+  // window is going away.
+  template <typename Step>
+  void RunOnWindowThread(Step step);
+
+  void SetInputEnabled(bool on);
+
+  // A selection the user made in one of the filter lists.
+  void OnDaySelected(int index);
+  void OnDriverSelected(int index);
+  void OnSpanSelected(int index);
+
+  // GPS seams: filled in by the GPS data.
+  void FillFilterCombos();
+  void UpdateRouteStatus();
+  void FitToGpsData();
+  bool GpsBounds(int64_t& minLon, int64_t& minLat, int64_t& maxLon, int64_t& maxLat) const;
+
   std::string CommandLine;
   platform::InstanceServer InstanceChannel;
+  QTimer LoaderTimer;
+  QTimer BlinkTimer;
+  std::thread LoaderThread;
+  // Hand-over of a window step from the loader: 0 idle, 1 posted, 2 done,
+  // 3 the window is closing and runs no more steps.
+  std::atomic<int32_t> WindowStep{0};
+  CToolbar24bitColor ImageMaker;
+  bool InputOpen = true;
 };

@@ -1,0 +1,150 @@
+// The background loader of the main window and the timer that watches it.
+#include "app/navigation.h"
+#include "app/quorvane_dlg.h"
+#include "platform/file_io.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QThread>
+#include <QToolBar>
+
+#include <exception>
+#include <system_error>
+
+void CQuorvaneDlg::StartLoader() {
+  LoaderStart.Owner = this;
+  LoaderStart.Engine = &Engine;
+  LoaderStart.SideFileType = 0;
+  LoaderStart.Running.store(1, std::memory_order_release);
+  SetInputEnabled(false);
+  try {
+    LoaderThread = std::thread(&CQuorvaneDlg::LoaderThreadMain, &LoaderStart);
+  } catch (const std::system_error&) {
+    // Without a thread the map is loaded here; the window then simply stays
+    // busy until it is done.
+    LoaderThreadMain(&LoaderStart);
+  }
+  LoaderTimer.start();
+}
+
+int CQuorvaneDlg::LoaderThreadMain(COSMThreadInit* start) {
+  static_cast<CQuorvaneDlg*>(start->Owner)->RunLoader();
+  return 0;
+}
+
+template <typename Step>
+void CQuorvaneDlg::RunOnWindowThread(Step step) {
+  if (QThread::currentThread() == thread()) {
+    step();
+    return;
+  }
+  int32_t idle = 0;
+  if (!WindowStep.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, step]() mutable {
+        step();
+        int32_t posted = 1;
+        WindowStep.compare_exchange_strong(posted, 2, std::memory_order_acq_rel);
+        WindowStep.notify_all();
+      },
+      Qt::QueuedConnection);
+  int32_t state = WindowStep.load(std::memory_order_acquire);
+  while (state == 1) {
+    WindowStep.wait(1, std::memory_order_acquire);
+    state = WindowStep.load(std::memory_order_acquire);
+  }
+  int32_t done = 2;
+  WindowStep.compare_exchange_strong(done, 0, std::memory_order_acq_rel);
+}
+
+void CQuorvaneDlg::RunLoader() {
+  try {
+    Engine.SetUpLayers();
+    Engine.LoadMapObjects();
+    Engine.ProgressDone2.store(Engine.ProgressTotal2.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+
+    RunOnWindowThread([this] {
+      FillFilterCombos();
+      for (QComboBox* list : {DayCombo, DriverCombo, SpanCombo}) {
+        if (list != nullptr && list->count() > 0) list->setCurrentIndex(0);
+      }
+      LastDaySel = 0;
+      for (QComboBox* list : {DayCombo, SpanCombo, DriverCombo}) {
+        if (list != nullptr) list->setUpdatesEnabled(true);
+      }
+      if (DayCombo != nullptr) DayCombo->setFocus();
+      UpdateRouteStatus();
+    });
+
+    if (platform::PathExists(Engine.GpsFile)) FitToGpsData();
+  } catch (const std::exception&) {
+    // Whatever did not load stays empty; the window must still become usable.
+  }
+  Engine.ProgressDone2.store(Engine.ProgressTotal2.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  Engine.Loading.store(0, std::memory_order_release);
+  LoaderStart.Running.store(0, std::memory_order_release);
+}
+
+void CQuorvaneDlg::OnTimer(uintptr_t id) {
+  if (id == kBlinkTimer) {
+    MarkerBlink = MarkerBlink != 0 ? 0 : 1;
+    Engine.Dirty = 0;
+    repaint();
+    return;
+  }
+  if (id != kLoaderTimer) return;
+  if (LoaderStart.Running.load(std::memory_order_acquire) == 1) {
+    Engine.Dirty = 1;
+    repaint();
+    return;
+  }
+  SetInputEnabled(true);
+  LoaderTimer.stop();
+  Engine.Loading.store(0, std::memory_order_release);
+  if (DayCombo != nullptr) {
+    if (DayCombo->count() > 0) DayCombo->setCurrentIndex(0);
+    LastDaySel = 0;
+    DayCombo->setUpdatesEnabled(true);
+    DayCombo->setFocus();
+  }
+  UpdateRouteStatus();
+  activateWindow();
+  setFocus();
+  if (DayCombo != nullptr) {
+    DayCombo->activateWindow();
+    DayCombo->setFocus();
+  }
+  Engine.Dirty = 1;
+  repaint();
+}
+
+void CQuorvaneDlg::SetInputEnabled(bool on) {
+  // The dialog itself stays enabled so that Esc and the close box end the
+  // program even while the map set loads; everything that reaches the engine
+  // is shut instead.
+  InputOpen = on;
+  if (Toolbar != nullptr) Toolbar->setEnabled(on);
+}
+
+void CQuorvaneDlg::FillFilterCombos() {
+  // The day and driver lists are filled from the GPS data once it is loaded
+  // into the engine; without GPS data they stay empty.
+}
+
+void CQuorvaneDlg::UpdateRouteStatus() {
+  // The track distances of the selected days go here once there is GPS data.
+  if (StatusText != nullptr) StatusText->setText(QStringLiteral("Bereit."));
+}
+
+bool CQuorvaneDlg::GpsBounds(int64_t& minLon, int64_t& minLat, int64_t& maxLon, int64_t& maxLat) const {
+  // The bounds of the GPS points of the selected days; none without GPS data.
+  minLon = minLat = maxLon = maxLat = 0;
+  return false;
+}
+
+void CQuorvaneDlg::FitToGpsData() {
+  int64_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+  if (!GpsBounds(minLon, minLat, maxLon, maxLat)) return;
+  Engine.ViewRect = FitRectToBounds(minLon, minLat, maxLon, maxLat);
+}

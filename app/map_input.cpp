@@ -1,0 +1,145 @@
+// Pointer and wheel input on the map area of the main window.
+#include "app/navigation.h"
+#include "app/quorvane_dlg.h"
+#include "platform/file_io.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QWheelEvent>
+
+bool CQuorvaneDlg::IsListOpen() const {
+  for (const QComboBox* list : {DayCombo, DriverCombo, SpanCombo}) {
+    if (list != nullptr && list->view() != nullptr && list->view()->isVisible()) return true;
+  }
+  return false;
+}
+
+bool CQuorvaneDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || WheelZoom != 1 || !watched->isWidgetType()) {
+    return QDialog::eventFilter(watched, event);
+  }
+  auto* target = static_cast<QWidget*>(watched);
+  bool ours = target == this || isAncestorOf(target);
+  const bool listOpen = IsListOpen();
+  if (!ours && listOpen) {
+    // The drop-down of a list is a window of its own.
+    for (const QComboBox* list : {DayCombo, DriverCombo, SpanCombo}) {
+      if (list != nullptr && list->view() != nullptr && target->window() == list->view()->window()) ours = true;
+    }
+  }
+  if (!ours) return QDialog::eventFilter(watched, event);
+  // Consumed in every case: no list scrolls its selection by the wheel.
+  if (listOpen || !InputEnabled()) return true;
+  OnWheel(static_cast<QWheelEvent*>(event));
+  return true;
+}
+
+void CQuorvaneDlg::OnWheel(QWheelEvent* event) {
+  const QPoint client = mapFromGlobal(event->globalPosition()).toPoint();
+  ::WheelZoom(Engine, event->angleDelta().y(), client.x(), client.y(), width(), height());
+  Engine.Dirty = 1;
+  update();
+}
+
+void CQuorvaneDlg::mousePressEvent(QMouseEvent* event) {
+  if (!InputEnabled()) return;
+  if (event->button() == Qt::LeftButton && Pressed == 0) {
+    // A click on a legend entry goes to the legend once there is GPS data.
+    const QPoint p = event->position().toPoint();
+    PressX = p.x();
+    PressY = p.y();
+    Pressed = 1;
+  }
+  QDialog::mousePressEvent(event);
+}
+
+void CQuorvaneDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a double click records nothing.
+  event->accept();
+}
+
+void CQuorvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (!InputEnabled()) return;
+  const QPoint p = event->position().toPoint();
+  const int32_t h = ToolbarHeight();
+  if (event->button() == Qt::LeftButton) {
+    if (Pressed == 1) {
+      if (ModeRoutePoint || ModeAddLocation || ModeMoveLocation || ModeLocationToRoute || ModeDeleteLocation) {
+        OnLeftClickInMode(p.x(), p.y() - h);
+        Engine.Dirty = 0;
+      } else {
+        ReleaseX = p.x();
+        ReleaseY = p.y();
+        if (ModeZoomBox == 1) {
+          ApplyZoomBox(Engine, PressX, PressY - h, ReleaseX, ReleaseY - h, width(), height());
+          Engine.Dirty = 1;
+        } else if (ReleaseX != PressX || ReleaseY != PressY) {
+          PanByPixels(Engine, ReleaseX - PressX, ReleaseY - PressY);
+          Engine.Dirty = 1;
+        }
+        // A click without movement unpins the legend entry once there is a legend.
+      }
+      Pressed = 0;
+      update();
+    }
+  } else if (event->button() == Qt::RightButton) {
+    const bool toolMode = ModeZoomBox || ModeMoveLocation || ModeRoutePoint || ModeLocationToRoute;
+    if (ModeZoomBox == 1) {
+      ModeZoomBox = 0;
+      UpdateCheckMarks();
+    } else if (toolMode) {
+      OnRightClickInMode(p.x(), p.y() - h);
+    }
+    if (toolMode) {
+      UpdateRouteStatus();
+      Engine.Dirty = 0;
+    } else {
+      ShowWholeMap(Engine);
+      if (platform::PathExists(Engine.GpsFile)) FitToGpsData();
+      Engine.Dirty = 1;
+    }
+    update();
+  }
+  QDialog::mouseReleaseEvent(event);
+}
+
+void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
+  if (!InputEnabled()) return;
+  const QPoint p = event->position().toPoint();
+  const int32_t h = ToolbarHeight();
+  const int32_t mapY = p.y() - h;
+  // Legend hover, the point tool-tips and the segment hover come with the GPS layer.
+  PointerX = p.x();
+  PointerY = mapY;
+
+  const ClientRect mapRect{0, h, width(), height()};
+  PixelPoint point{p.x(), mapY};
+  const int32_t areaHeight = PointToArea(mapRect, point);
+  const ::DrawArea area{0.0f, 0.0f, Engine.AreaWidth, Engine.AreaHeight};
+  const COSMPoint64 world =
+      ScreenToWorld(area, Engine.ViewRect, point.X, static_cast<double>(areaHeight) - point.Y);
+  if (Pressed == 1 && ModeZoomBox == 1) update();
+  if (PositionText != nullptr) PositionText->setText(QString::fromStdString(FormatPosition(world)));
+  QDialog::mouseMoveEvent(event);
+}
+
+void CQuorvaneDlg::OnLeftClickInMode(int32_t /*x*/, int32_t /*y*/) {
+  // In order of precedence, each mode's click arrives with its tool:
+  // ModeRoutePoint selects a segment, ModeAddLocation adds a location,
+  // ModeMoveLocation picks one to move (ModeLocationToRoute: selects one and
+  // changes the route), ModeDeleteLocation deletes one and updates the status.
+  if (ModeRoutePoint) return;
+  if (ModeAddLocation) return;
+  if (ModeMoveLocation || ModeLocationToRoute) return;
+  if (ModeDeleteLocation) UpdateRouteStatus();
+}
+
+void CQuorvaneDlg::OnRightClickInMode(int32_t /*x*/, int32_t /*y*/) {
+  // ModeMoveLocation moves the picked location here, ModeRoutePoint inserts a
+  // position, ModeLocationToRoute selects a segment and changes the route;
+  // the operations arrive with their tools.
+}

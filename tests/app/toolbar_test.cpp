@@ -1,0 +1,78 @@
+// Tool-tip texts and the conversion of button strips into image lists.
+#include "app/toolbar.h"
+#include "resources/toolbar_art.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+TEST(Toolbar, ToolTipsAreTheStoredTextsCutTo79Characters) {
+  struct Row {
+    int id;
+    QString text;
+  };
+  const Row rows[] = {
+      {1000, QStringLiteral("Stelle GPS-Koordinaten dar.\tStelle GPS-Koordinaten dar.")},
+      // 87 characters stored: the first 79 are shown.
+      {1001, QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar.\tStelle Linien zwischen GPS-Koordina")},
+      {1013, QStringLiteral("Über..")},
+      {1009, QStringLiteral("Vergrößern\tVergrößern")},
+      {1008, QStringLiteral("Standort über PLZ hinzufügen\tStandort über PLZ hinzufügen")},
+      {1200, QString()},   // a slot of the strip: no stored text
+      {0, QString()},      // plain separators
+      {4711, QString()},   // not on the strip
+  };
+  for (const Row& row : rows) {
+    const QString text = ToolTipTextFor(row.id);
+    EXPECT_EQ(text, row.text) << row.id;
+    EXPECT_LE(text.size(), 79);
+  }
+}
+
+TEST(Toolbar, KeyColourTakesTheFaceAndBlackBecomesTransparent) {
+  QImage strip(32, 15, QImage::Format_RGB888);
+  strip.fill(QColor(0, 255, 255));
+  strip.setPixel(1, 1, qRgb(0, 0, 0));
+  strip.setPixel(2, 2, qRgb(0x10, 0x10, 0x10));
+  strip.setPixel(17, 3, qRgb(0, 254, 255));  // near the key is not the key
+  strip.setPixel(18, 4, qRgb(255, 255, 0));  // the key's bytes the wrong way round
+
+  const CToolbar24bitColor maker;
+  const std::vector<QPixmap> images = maker.MakeImageList(strip, QColor(0xD4, 0xD0, 0xC8));
+  ASSERT_EQ(images.size(), 2u);
+  const QImage first = images[0].toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage second = images[1].toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(first.size(), QSize(16, 15));
+  EXPECT_EQ(first.pixel(0, 0), qRgb(0xD4, 0xD0, 0xC8));
+  EXPECT_EQ(qAlpha(first.pixel(1, 1)), 0);
+  EXPECT_EQ(first.pixel(2, 2), qRgb(0x10, 0x10, 0x10));
+  EXPECT_EQ(second.pixel(1, 3), qRgb(0, 254, 255));
+  EXPECT_EQ(second.pixel(2, 4), qRgb(255, 255, 0));
+  EXPECT_EQ(second.pixel(0, 0), qRgb(0xD4, 0xD0, 0xC8));
+}
+
+TEST(Toolbar, ButtonStripsHoldSixteenDrawnImagesWithoutTheMaskColour) {
+  for (bool hot : {false, true}) {
+    const QImage strip = PaintButtonStrip(hot);
+    ASSERT_EQ(strip.size(), QSize(256, 15));
+    EXPECT_EQ(strip.format(), QImage::Format_RGB888);
+    for (int i = 0; i < 16; ++i) {
+      int drawn = 0;
+      for (int y = 0; y < 15; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const QRgb px = strip.pixel(i * 16 + x, y) & 0xFFFFFF;
+          EXPECT_NE(px, 0u) << "black would turn transparent, image " << i;
+          if (px != 0x00FFFF) ++drawn;
+        }
+      }
+      EXPECT_GT(drawn, 12) << "image " << i << (hot ? " hot" : "");
+      EXPECT_LT(drawn, 16 * 15) << "image " << i << " has no face left";
+    }
+  }
+  EXPECT_NE(PaintButtonStrip(false), PaintButtonStrip(true));
+  // Each image differs from every other one.
+  const QImage strip = PaintButtonStrip(false);
+  for (int i = 0; i < 16; ++i) {
+    for (int j = i + 1; j < 16; ++j) EXPECT_NE(strip.copy(i * 16, 0, 16, 15), strip.copy(j * 16, 0, 16, 15)) << i << j;
+  }
+}
