@@ -1,6 +1,9 @@
 // The background loader of the main window and the timer that watches it.
 #include "app/navigation.h"
 #include "app/quorvane_dlg.h"
+
+#include "gps/gps_distance.h"
+#include "gps/gps_filters.h"
 #include "platform/file_io.h"
 
 #include <QComboBox>
@@ -128,19 +131,27 @@ void CQuorvaneDlg::SetInputEnabled(bool on) {
 }
 
 void CQuorvaneDlg::FillFilterCombos() {
-  // The day and driver lists are filled from the GPS data once it is loaded
-  // into the engine; without GPS data they stay empty.
+  // Without a GPS file the lists stay empty, although the GPS layer's day
+  // list always holds its "alle Tage" entry.
+  const GpsComboTexts texts =
+      platform::PathExists(Engine.GpsFile) ? ::FillFilterCombos(Engine) : GpsComboTexts{};
+  if (DayCombo != nullptr) {
+    DayCombo->clear();
+    for (const std::u16string& day : texts.Days) DayCombo->addItem(QString::fromStdU16String(day));
+  }
+  if (DriverCombo != nullptr) {
+    DriverCombo->clear();
+    for (const std::u16string& driver : texts.Drivers) DriverCombo->addItem(QString::fromStdU16String(driver));
+  }
+  ComboState = GpsComboState{};
 }
 
 void CQuorvaneDlg::UpdateRouteStatus() {
-  // The track distances of the selected days go here once there is GPS data.
-  if (StatusText != nullptr) StatusText->setText(QStringLiteral("Bereit."));
+  if (StatusText != nullptr) StatusText->setText(QString::fromStdString(::UpdateRouteStatus(Engine)));
 }
 
 bool CQuorvaneDlg::GpsBounds(int64_t& minLon, int64_t& minLat, int64_t& maxLon, int64_t& maxLat) const {
-  // The bounds of the GPS points of the selected days; none without GPS data.
-  minLon = minLat = maxLon = maxLat = 0;
-  return false;
+  return ::GpsBounds(Engine, &minLon, &minLat, &maxLon, &maxLat) == 0;
 }
 
 void CQuorvaneDlg::FitToGpsData() {

@@ -1,5 +1,8 @@
 #include "app/quorvane_dlg.h"
 
+#include "gps/gps_filters.h"
+#include "gps/gps_load.h"
+
 #include "app/navigation.h"
 #include "app/params.h"
 #include "app/single_instance.h"
@@ -45,6 +48,8 @@ CQuorvaneDlg::CQuorvaneDlg(std::string commandLine, QWidget* parent)
   Engine.ShowPoints = ShowPoints;
   Engine.ShowLines = ShowLines;
   Engine.ShowNumbers = ShowNumbers;
+  // The layer set-up reads GPS files through the GPS subsystem.
+  RegisterGpsSubsystem();
   LoaderTimer.setInterval(100);
   connect(&LoaderTimer, &QTimer::timeout, this, [this] { OnTimer(kLoaderTimer); });
   connect(&BlinkTimer, &QTimer::timeout, this, [this] { OnTimer(kBlinkTimer); });
@@ -298,26 +303,23 @@ void CQuorvaneDlg::OnCommand(int id) {
 }
 
 void CQuorvaneDlg::OnDaySelected(int index) {
-  // The day selection of the GPS data follows here, compared with LastDaySel.
-  LastDaySel = index;
-  FitToGpsData();
-  Engine.Dirty = 1;
-  repaint();
+  ComboState.LastDaySel = LastDaySel;
+  ApplyGpsAction(::OnDaySelected(Engine, ComboState, index));
+  LastDaySel = ComboState.LastDaySel;
 }
 
 void CQuorvaneDlg::OnDriverSelected(int index) {
-  // The driver filter of the GPS data follows here, compared with LastDriverSel.
-  LastDriverSel = index;
-  Engine.Dirty = 0;
-  repaint();
+  ComboState.LastDriverSel = LastDriverSel;
+  ApplyGpsAction(::OnDriverSelected(Engine, ComboState, index));
+  LastDriverSel = ComboState.LastDriverSel;
 }
 
-void CQuorvaneDlg::OnSpanSelected(int /*index*/) {
-  // The span goes to the engines' DaySpan with the GPS data. It changes the
-  // view only while one particular day, not the first entry, is selected.
-  if (DayCombo == nullptr || DayCombo->currentIndex() <= 0) return;
-  FitToGpsData();
-  Engine.Dirty = 1;
+void CQuorvaneDlg::OnSpanSelected(int index) { ApplyGpsAction(::OnSpanSelected(Engine, index)); }
+
+void CQuorvaneDlg::ApplyGpsAction(GpsViewAction action) {
+  if (action == GpsViewAction::None) return;
+  UpdateRouteStatus();
+  if (action == GpsViewAction::RefitAndRepaint) FitToGpsData();
   repaint();
 }
 
@@ -414,8 +416,23 @@ int CQuorvaneDlg::OnOpenGps() {
   Engine.GpsFile.clear();
   std::string path;
   if (!ReadHandOffBlock(path)) return 0;
-  if (!platform::PathExists(path)) return 0;
-  Engine.GpsFile = path;
-  // Reloading the GPS layer and refreshing the lists and the view follow here.
+  if (Engine.Loading.load(std::memory_order_acquire) != 0) {
+    // The loader is still building the layers: keep the path only; the GPS
+    // layer reads it when it is made, or the next hand-off reloads it.
+    if (platform::PathExists(path)) Engine.GpsFile = path;
+    return 0;
+  }
+  if (::OpenGpsFile(Engine, path) != 0) return 0;
+  FillFilterCombos();
+  for (QComboBox* list : {DayCombo, DriverCombo}) {
+    if (list != nullptr && list->count() > 0) list->setCurrentIndex(0);
+  }
+  LastDaySel = 0;
+  LastDriverSel = 0;
+  UpdateRouteStatus();
+  FitToGpsData();
+  Engine.Dirty = 1;
+  update();
+  repaint();
   return 0;
 }

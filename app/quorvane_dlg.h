@@ -5,6 +5,7 @@
 // program.
 
 #include "app/toolbar.h"
+#include "gps/gps_filters.h"
 #include "platform/instance_channel.h"
 #include "render/engine.h"
 #include "render/layer.h"
@@ -141,6 +142,8 @@ private:
   void OnDaySelected(int index);
   void OnDriverSelected(int index);
   void OnSpanSelected(int index);
+  void ApplyGpsAction(GpsViewAction action);
+  GpsComboState ComboState;
 
   // GPS seams: filled in by the GPS data.
   void FillFilterCombos();

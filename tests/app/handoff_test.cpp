@@ -8,6 +8,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
@@ -200,4 +202,38 @@ TEST_F(HandOffTest, WindowIsMaximisedAndOnlyEscapeClosesIt) {
   dlg.show();
   EXPECT_TRUE(dlg.close());  // the close box
   EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(HandOffTest, HandedOverFileFillsTheListsOfTheLoadedWindow) {
+  CQuorvaneDlg dlg("");
+  dlg.InstancePath = BuiltProgram();
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.Engine.Loading.load() == 0 && dlg.InputEnabled(); }, 30000));
+  ASSERT_NE(dlg.DayCombo, nullptr);
+  EXPECT_EQ(dlg.DayCombo->count(), 0);
+
+  // Newest first, two days, two drivers, odometer falling along the list.
+  std::ofstream(gpsPath) << "<?xml version=\"1.0\"?>\n<gpx>\n"
+                            "<wpt lat=\"50,2\" lon=\"10.2\" user=\"0\"><name>03.02.2024 12:00:00</name>"
+                            "<driver>Fahrer B</driver><color>-13570000</color><km>1200</km></wpt>\n"
+                            "<wpt lat=\"50.1\" lon=\"10.1\" user=\"0\"><name>02.02.2024 10:00:00</name>"
+                            "<driver>Fahrer A</driver><color>-16776961</color><km>1100</km></wpt>\n"
+                            "<wpt lat=\"50.0\" lon=\"10.0\" user=\"0\"><name>02.02.2024 08:00:00</name>"
+                            "<driver>Fahrer A</driver><color>-16776961</color><km>1000</km></wpt>\n"
+                            "</gpx>\n";
+  StartSecond({QString::fromStdString(gpsPath)});
+  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
+  ASSERT_EQ(dlg.DayCombo->count(), 3);
+  EXPECT_EQ(dlg.DayCombo->itemText(0), QStringLiteral("alle Tage"));
+  EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
+  ASSERT_EQ(dlg.DriverCombo->count(), 3);
+  EXPECT_EQ(dlg.DriverCombo->itemText(0), QStringLiteral("alle Fahrer"));
+  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
+      << dlg.StatusText->text().toStdString();
+  // The view was fitted to the positions, around 50.1 N 10.1 E.
+  const COSMRect64 view = dlg.Engine.ViewRect;
+  EXPECT_LT(view.MinLat, 500000000);
+  EXPECT_GT(view.MaxLat, 502000000);
+  EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
 }
