@@ -24,25 +24,9 @@
 
 #include "mapdata/object_index.h"
 #include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-// The temp folder of this process, made on first use and removed at exit.
-class FuzzFolder {
-public:
-  FuzzFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-scan-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 struct Input {
   const uint8_t* data;
@@ -99,7 +83,7 @@ bool SameRecord(const ObjectIndexRecord& a, const ObjectIndexRecord& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFolder folder;
+  static TempFolder folder;
   static std::vector<uint8_t> fromMemory(kObjectBufferSize), fromDisk(kObjectBufferSize);
   if (folder.Path().empty()) return 0;
   const std::string base = folder.Path() + "/fz.";

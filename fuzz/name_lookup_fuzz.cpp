@@ -25,24 +25,9 @@
 #include "mapdata/map_folder.h"
 #include "mapdata/object_index.h"
 #include "platform/file_io.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-class FuzzFolder {
-public:
-  FuzzFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-fuzz-names-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~FuzzFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -73,7 +58,7 @@ std::string Reference(const std::string& names, int64_t offset) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzFolder folder;
+  static TempFolder folder;
   if (folder.Path().empty()) return 0;
   MapLayerData layer;
   layer.Kind = kLayerObjects;

@@ -6,6 +6,7 @@
 #include "platform/instance_channel.h"
 #include "platform/system_info.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,13 +51,7 @@ bool PumpUntil(Pred pred, int timeoutMs = 10000) {
 class HandOffTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ::chmod(dir.Path().c_str(), 0700);
-    std::filesystem::create_directories(dir / "run");
-    ::chmod((dir / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_HKCU", (dir / "HKCU.ini").c_str(), 1);
+    IsolateUserFolders(dir);
     ASSERT_TRUE(std::filesystem::exists(BuiltProgram())) << BuiltProgram();
 
     gpsPath = dir / "GPS Daten/woche 12.xml";

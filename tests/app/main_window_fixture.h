@@ -6,6 +6,7 @@
 #include "render/coordinates.h"
 #include "tests/support/map_writer.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_folders.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,13 +79,7 @@ protected:
 class MainWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ::chmod(dir.Path().c_str(), 0700);
-    std::filesystem::create_directories(dir / "run");
-    ::chmod((dir / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_HKCU", (dir / "HKCU.ini").c_str(), 1);
+    IsolateUserFolders(dir);
     WriteMapSet(true);
   }
 
