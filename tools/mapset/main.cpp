@@ -2,6 +2,8 @@
 //
 //   quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]
 //   quorvane-mapset check DIR
+//   quorvane-mapset import INPUT --out DIR [--name TEXT] [--date TEXT]
+//                          [--states FILE.shp] [--borders FILE.shp]
 
 #include <charconv>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "tools/mapset/check/checker.h"
+#include "tools/mapset/import/osm_import.h"
 #include "tools/mapset/sample/sample.h"
 
 namespace {
@@ -18,6 +21,8 @@ namespace {
 const char kUsage[] =
     "usage: quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]\n"
     "       quorvane-mapset check DIR\n"
+    "       quorvane-mapset import INPUT --out DIR [--name TEXT] [--date TEXT]\n"
+    "                              [--states FILE.shp] [--borders FILE.shp]\n"
     "\n"
     "  sample  writes the map set of the invented region Musterland into DIR and a\n"
     "          GPS file of two weeks of tours (DIR/musterland-fahrten.xml unless\n"
@@ -25,7 +30,15 @@ const char kUsage[] =
     "          bytes. --scale (0.01 to 1000, default 1) multiplies the amount of\n"
     "          data: about 10 MB at 1, 600 MB at 100, 1.8 GB at 300.\n"
     "  check   reads the map set in DIR and reports every inconsistency; exit\n"
-    "          code 0 only for a consistent set, 1 otherwise.\n";
+    "          code 0 only for a consistent set, 1 otherwise.\n"
+    "  import  builds a map set in DIR from an OpenStreetMap extract (.osm.pbf, .osm,\n"
+    "          .osm.bz2, .osm.gz). --name and --date fill the map information\n"
+    "          (default: the input's file name and the extract's date). --states\n"
+    "          takes a polygon shapefile of states or countries, --borders a\n"
+    "          shapefile of country boundary lines; both are clipped to the region.\n"
+    "          Without them the land is one polygon over the data and the borders\n"
+    "          come from the extract. DIR must be new, empty or an earlier map set;\n"
+    "          it is replaced only when the import succeeds.\n";
 
 int Usage(const std::string& error) {
   std::fprintf(stderr, "quorvane-mapset: %s\n%s", error.c_str(), kUsage);
@@ -80,6 +93,44 @@ int Sample(int argc, char** argv) {
   return 0;
 }
 
+int Import(int argc, char** argv) {
+  mapset::ImportOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      if (!options.Input.empty()) return Usage("more than one input: '" + options.Input + "' and '" + arg + "'");
+      options.Input = arg;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage("missing value after " + arg);
+    const std::string value = argv[++i];
+    if (arg == "--out") {
+      options.Folder = value;
+    } else if (arg == "--name") {
+      options.Name = value;
+    } else if (arg == "--date") {
+      options.Date = value;
+    } else if (arg == "--states") {
+      options.StatesShp = value;
+    } else if (arg == "--borders") {
+      options.BordersShp = value;
+    } else {
+      return Usage("unknown option " + arg);
+    }
+  }
+  if (options.Input.empty()) return Usage("import needs an input file");
+  if (options.Folder.empty()) return Usage("--out is required");
+  options.Progress = true;
+  mapset::ImportSummary summary;
+  std::string error;
+  if (mapset::RunImport(options, summary, error) != 0) {
+    std::fprintf(stderr, "quorvane-mapset: %s\n", error.c_str());
+    return 1;
+  }
+  mapset::PrintImportSummary(stdout, summary);
+  return 0;
+}
+
 int Check(int argc, char** argv) {
   if (argc != 3) return Usage("check takes the map folder and nothing else");
   mapset::Report report;
@@ -99,6 +150,7 @@ int main(int argc, char** argv) {
     }
     if (command == "sample") return Sample(argc, argv);
     if (command == "check") return Check(argc, argv);
+    if (command == "import") return Import(argc, argv);
     return Usage(command.empty() ? "no command given" : "unknown command '" + command + "'");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvane-mapset: %s\n", e.what());

@@ -30,17 +30,6 @@ int ListOf(PlaceKind kind) {
   }
 }
 
-// The search list is sorted by the upper-case first byte, so that the
-// viewer's letter index finds each initial letter's first name.
-bool SearchOrder(const PlaceRecord& a, const PlaceRecord& b) {
-  auto key = [](const std::string& s) {
-    const auto c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
-    return c >= 'a' && c <= 'z' ? c - 32 : c;
-  };
-  const int ka = key(a.DefaultName), kb = key(b.DefaultName);
-  return ka != kb ? ka < kb : a.DefaultName < b.DefaultName;
-}
-
 }  // namespace
 
 PlaceCounts WritePlaceLists(const Land& land, const std::vector<Settlement>& places, Emitter& emitter, uint64_t seed) {
@@ -79,7 +68,7 @@ PlaceCounts WritePlaceLists(const Land& land, const std::vector<Settlement>& pla
       names.erase(names.begin() + static_cast<std::ptrdiff_t>(pick));
     }
   }
-  std::stable_sort(search.begin(), search.end(), SearchOrder);
+  SortSearchList(search);
 
   // Seas around the land and the continent's name on it, far enough apart
   // to be read in a view of the whole world.

@@ -49,6 +49,26 @@ std::string FormatPlaceLine(const PlaceRecord& p) {
   return line;
 }
 
+const std::string& SearchName(const PlaceRecord& p) {
+  if (!p.LocalName.empty()) return p.LocalName;
+  if (!p.MinorityName.empty()) return p.MinorityName;
+  if (!p.OldName.empty()) return p.OldName;
+  return p.DefaultName;
+}
+
+void SortSearchList(std::vector<PlaceRecord>& places) {
+  auto key = [](const std::string& s) {
+    const int c = s.empty() ? 0 : static_cast<unsigned char>(s[0]);
+    return c >= 'a' && c <= 'z' ? c - 32 : c;
+  };
+  std::stable_sort(places.begin(), places.end(), [&](const PlaceRecord& a, const PlaceRecord& b) {
+    const std::string& na = SearchName(a);
+    const std::string& nb = SearchName(b);
+    const int ka = key(na), kb = key(nb);
+    return ka != kb ? ka < kb : na < nb;
+  });
+}
+
 std::string FormatSymbolLine(const SymbolRecord& s) {
   std::string line;
   AppendField(line, std::to_string(s.Id), '\t');

@@ -42,6 +42,14 @@ struct SymbolRecord {
 // kMaxSideField bytes (never inside a UTF-8 sequence); TAB, CR and LF inside a
 // field become spaces.
 std::string FormatPlaceLine(const PlaceRecord& place);
+
+// The name the viewer keeps as a place's search name: the first non-empty of
+// fields 6, 7 and 8, else field 5.
+const std::string& SearchName(const PlaceRecord& place);
+// Orders the search list ("cs") so that the viewer's letter index finds each
+// initial letter's first place: by the upper-cased first byte of the search
+// name, then by its bytes. Stable.
+void SortSearchList(std::vector<PlaceRecord>& places);
 std::string FormatSymbolLine(const SymbolRecord& symbol);
 
 void WritePlaceFile(const std::string& path, const std::vector<PlaceRecord>& places);

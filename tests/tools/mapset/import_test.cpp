@@ -1,0 +1,535 @@
+// The OpenStreetMap import: class table, shields, places, the whole command on
+// small extracts written here, bad input, and the real extracts when present.
+
+#include <bzlib.h>
+#include <zlib.h>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <osmium/io/any_input.hpp>
+#include <osmium/io/any_output.hpp>
+
+#include "mapdata/map_folder.h"
+#include "mapdata/map_loader.h"
+#include "mapdata/object_index.h"
+#include "tests/support/temp_folder.h"
+#include "tools/mapset/check/checker.h"
+#include "tools/mapset/import/osm_import.h"
+#include "tools/mapset/import/place_lists.h"
+#include "tools/mapset/import/shape_reader.h"
+#include "tools/mapset/import/street_symbols.h"
+#include "tools/mapset/import/tag_table.h"
+#include "tools/mapset/writer/output_file.h"
+
+namespace fs = std::filesystem;
+using namespace mapset;
+
+namespace {
+
+const std::string kRealData = QUORVANE_TEST_DATA_DIR;
+
+TEST(ImportTables, WaysGetTheirLayerAndShieldList) {
+  struct Case {
+    const char *Highway, *Railway, *Waterway;
+    int File, Shields;
+  } cases[] = {
+      {"motorway", nullptr, nullptr, 1, 1},      {"motorway_link", nullptr, nullptr, 12, 0},
+      {"trunk", nullptr, nullptr, 2, 2},         {"primary", nullptr, nullptr, 3, 2},
+      {"secondary", nullptr, nullptr, 4, 3},     {"tertiary_link", nullptr, nullptr, 56, 0},
+      {"residential", nullptr, nullptr, 7, 0},   {"footway", nullptr, nullptr, 67, 0},
+      {"cycleway", nullptr, nullptr, 71, 0},     {nullptr, "rail", nullptr, 70, 0},
+      {nullptr, "tram", nullptr, 72, 0},         {nullptr, nullptr, "river", 69, 0},
+      {nullptr, nullptr, "canal", 73, 0},        {"service", "rail", nullptr, 65, 0},  // road beats rail
+      {"proposed", nullptr, nullptr, 0, 0},      {nullptr, "abandoned", "stream", 0, 0},
+      {"", "", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const WayClass got = ClassifyWay(c.Highway, c.Railway, c.Waterway);
+    EXPECT_EQ(got.FileNumber, c.File) << (c.Highway ? c.Highway : "-") << (c.Railway ? c.Railway : "-");
+    EXPECT_EQ(got.SymbolList, c.Shields) << (c.Highway ? c.Highway : "-");
+  }
+  // Every file number of the table is one of the viewer's layers.
+  const std::set<int> layers(kObjectLayerFileNumbers.begin(), kObjectLayerFileNumbers.end());
+  std::set<int> used;
+  for (const TagRule& r : WayTagTable()) used.insert(r.FileNumber);
+  EXPECT_EQ(used, layers);
+}
+
+TEST(ImportTables, ShieldTextsAreFittedToWhatTheViewerDraws) {
+  struct Case {
+    const char* Ref;
+    const char* Text;  // "" = left out
+    bool Adapted;
+  } cases[] = {
+      {"A 5", "A 5", false},       {"L 600a", "L 600a", false},   {"St 2183", "St 2183", false},
+      {"St 21835", "St21835", true}, {"a 5", "A 5", true},        {"B  27", "B 27", true},
+      {"E 52 E 60", "E52E60", true}, {"Kreisstraße 12", "", false}, {"(A 5)", "", false},
+      {"Ü 1", "", false},          {"12", "12", false},
+  };
+  for (const Case& c : cases) {
+    bool adapted = true;
+    EXPECT_EQ(FitShieldText(c.Ref, adapted), c.Text) << c.Ref;
+    EXPECT_EQ(adapted, c.Adapted) << c.Ref;
+  }
+  const auto parts = SplitRefs(" A 5 ; A 67;;");
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], "A 5");
+  EXPECT_EQ(parts[1], "A 67");
+}
+
+TEST(ImportTables, PlacesGoToTheirListsWithPopulationAsNumber) {
+  EXPECT_EQ(PlaceListOf("city", ""), 1);
+  EXPECT_EQ(PlaceListOf("city", "yes"), 0);
+  EXPECT_EQ(PlaceListOf("town", "2"), 0);
+  EXPECT_EQ(PlaceListOf("city", "4"), 1);  // a state capital stays a city
+  EXPECT_EQ(PlaceListOf("town", ""), 2);
+  EXPECT_EQ(PlaceListOf("village", ""), 3);
+  EXPECT_EQ(PlaceListOf("hamlet", ""), 4);
+  EXPECT_EQ(PlaceListOf("isolated_dwelling", ""), 4);
+  EXPECT_EQ(PlaceListOf("suburb", ""), kSuburbList);
+  EXPECT_EQ(PlaceListOf("locality", ""), -1);
+  struct Case {
+    const char* Text;
+    double Value;
+  } cases[] = {{"160355", 160355},   {"160,355", 160355}, {"1.234.567", 1234567}, {"ca. 1200", 1200},
+               {"12.5", 12},         {"", 0},             {"viele", 0},           {"1 200", 1200},
+               {"99999999999999", 0}};
+  for (const Case& c : cases) EXPECT_EQ(PopulationValue(c.Text), c.Value) << c.Text;
+}
+
+// A straight road along a latitude from lon0 to lon1 (degrees).
+std::vector<GeoPoint> Road(double lat, double lon0, double lon1, int points) {
+  std::vector<GeoPoint> road;
+  for (int i = 0; i < points; ++i)
+    road.push_back({static_cast<int32_t>(lat * 1e7),
+                    static_cast<int32_t>((lon0 + (lon1 - lon0) * i / (points - 1)) * 1e7)});
+  return road;
+}
+
+TEST(ImportShields, SpacedAlongRoadsAndNotDoubledOnCarriageways) {
+  ShieldPlacer placer;
+  // About 146 km of motorway in two carriageways 30 m apart, cut into 2-km ways.
+  for (int carriageway = 0; carriageway < 2; ++carriageway)
+    for (int k = 0; k < 73; ++k) {
+      const auto points = Road(50.0 + carriageway * 0.00027, 8.0 + k * 0.028, 8.0 + (k + 1) * 0.028, 5);
+      placer.AddRoad({1, 1000 + k, "motorway", 1, "A 5;A 67", "A 5;A 67", points});
+    }
+  const auto& shields = placer.List(1);
+  ASSERT_GE(shields.size(), 6u);
+  ASSERT_LE(shields.size(), 16u);
+  std::map<std::string, int> texts;
+  for (size_t i = 0; i < shields.size(); ++i) {
+    ++texts[shields[i].Text];
+    for (size_t j = 0; j < i; ++j) {
+      const double d = GroundDistance(shields[i].At, shields[j].At);
+      EXPECT_GE(d, kMinShieldGap);
+      if (shields[i].Text == shields[j].Text) {
+        EXPECT_GE(d, kShieldSpacing[0]);
+      }
+    }
+  }
+  EXPECT_GT(texts["A 5"], 0);
+  EXPECT_GT(texts["A 67"], 0);
+  // A single long way gets a shield every spacing, starting half a spacing in.
+  ShieldPlacer single;
+  single.AddRoad({3, 7, "secondary", 4, "K 12", "", Road(50.0, 8.0, 8.7, 50)});  // about 50 km
+  ASSERT_EQ(single.List(3).size(), 6u);
+  EXPECT_NEAR(static_cast<double>(single.List(3)[0].Along), kShieldSpacing[2] / 2, 1);
+  EXPECT_EQ(single.List(3)[0].Id, 7);
+  EXPECT_EQ(single.Counts().Placed[2], 6);
+}
+
+// A small extract: a motorway with two numbers, a named street, a road cut
+// by the extract's edge, a road without any node, a building, a tram, a
+// national border and places of every kind.
+std::string FixtureXml() {
+  std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='test'>\n";
+  auto node = [&](int id, double lat, double lon, const std::string& tags = "") {
+    char text[200];
+    std::snprintf(text, sizeof text, " <node id='%d' version='1' timestamp='2024-05-06T07:08:09Z' lat='%.7f' lon='%.7f'",
+                  id, lat, lon);
+    xml += text;
+    xml += tags.empty() ? "/>\n" : ">" + tags + "</node>\n";
+  };
+  auto way = [&](int id, std::vector<int> nodes, const std::string& tags) {
+    xml += " <way id='" + std::to_string(id) + "' version='1'>";
+    for (int n : nodes) xml += "<nd ref='" + std::to_string(n) + "'/>";
+    xml += tags + "</way>\n";
+  };
+  auto tag = [](const char* k, const char* v) { return std::string("<tag k='") + k + "' v='" + v + "'/>"; };
+  for (int i = 0; i < 5; ++i) node(1 + i, 49.40, 8.60 + 0.1 * i);
+  node(10, 49.41, 8.70);
+  node(11, 49.412, 8.702);
+  node(12, 49.414, 8.701);
+  for (int i = 0; i < 4; ++i) node(20 + i, 49.42, 8.60 + 0.01 * i);
+  for (int i = 0; i < 3; ++i) node(30 + i, 49.45 + 0.01 * i, 8.55);
+  node(40, 49.405, 8.69);
+  node(41, 49.406, 8.695);
+  node(50, 49.41, 8.69, tag("place", "city") + tag("name", "Heidelberg") + tag("population", "160,355"));
+  node(51, 49.43, 8.75, tag("place", "village") + tag("name", "Zieglhause") + tag("name:de", "Ziegelhausen"));
+  node(52, 49.44, 8.76, tag("place", "hamlet"));
+  node(53, 49.39, 8.62, tag("place", "town") + tag("capital", "yes") + tag("name", "Vaduz"));
+  node(54, 49.405, 8.68, tag("place", "suburb") + tag("name", "Weststadt"));
+  node(55, 49.415, 8.66, tag("place", "locality") + tag("name", "Flur"));
+  way(100, {1, 2, 3, 4, 5}, tag("highway", "motorway") + tag("ref", "A 5;A 67"));
+  way(101, {10, 11, 12}, tag("highway", "residential") + tag("name", "Müller &amp; Söhne Straße"));
+  way(102, {20, 21, 999, 22, 23}, tag("highway", "secondary") + tag("ref", "K 12"));
+  way(103, {900, 901}, tag("highway", "tertiary"));
+  way(104, {10, 11, 12, 10}, tag("building", "yes"));
+  way(105, {30, 31, 32}, tag("boundary", "administrative") + tag("admin_level", "2") + tag("name", "Grenze"));
+  way(106, {40, 41}, tag("railway", "tram"));
+  way(107, {40, 998}, tag("highway", "service"));  // one node left: nothing to draw
+  xml += "</osm>\n";
+  return xml;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> lines;
+  const std::string text = ReadBackFile(path);
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t end; (end = line.find('\t', start)) != std::string::npos; start = end + 1)
+    fields.push_back(line.substr(start, end - start));
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+// Writes the fixture in another container format through the reader library.
+void Convert(const std::string& from, const std::string& to) {
+  osmium::io::Reader reader(from);
+  osmium::io::Writer writer(to, reader.header(), osmium::io::overwrite::allow);
+  while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
+  writer.close();
+  reader.close();
+}
+
+int RunTool(const std::string& args, std::string* output = nullptr) {
+  TempFolder logs;
+  const std::string log = logs / "out.txt";
+  const int status =
+      std::system((std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset ") + args + " > '" + log + "' 2>&1").c_str());
+  if (output) *output = ReadBackFile(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whatever was left beside a target: staging folders must be gone.
+std::vector<std::string> Leftovers(const std::string& parent) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(parent)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".import-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+class ImportFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    input_ = folder_ / "region.osm";
+    WriteWholeFile(input_, FixtureXml());
+  }
+  ImportOptions Options(const std::string& out) const {
+    ImportOptions o;
+    o.Input = input_;
+    o.Folder = out;
+    o.Date = "2024-05-06";
+    return o;
+  }
+  TempFolder folder_;
+  std::string input_;
+};
+
+TEST_F(ImportFixture, BuildsAConsistentSetTheViewerReads) {
+  ImportSummary s;
+  std::string error;
+  const std::string out = folder_ / "set";
+  ASSERT_EQ(RunImport(Options(out), s, error), 0) << error;
+  EXPECT_TRUE(Leftovers(folder_.Path()).empty());
+
+  Report report;
+  CheckMapSet(out, report);
+  EXPECT_EQ(report.Errors(), 0);
+  if (report.Errors() != 0) report.Print(stdout);
+
+  EXPECT_EQ(s.WaysCut, 2);  // the secondary road and the service road
+  EXPECT_EQ(s.WaysWithoutNodes, 1);
+  EXPECT_EQ(s.WaysOfNoClass, 1);
+  EXPECT_EQ(s.RunsTooShort, 1);  // the service road's one node
+  EXPECT_EQ(s.PlacesWithoutName, 1);
+  EXPECT_EQ(s.PlacesOtherKinds, 1);
+  EXPECT_EQ(s.BorderShapes, 1);
+  EXPECT_EQ(s.StateShapes, 1);
+  EXPECT_EQ(s.Name, "region");
+
+  // Objects through the viewer's own readers.
+  const MapFileSet files(out + "/" + kMapMarkerName);
+  std::map<int, std::vector<std::vector<GeoPoint>>> objects;
+  std::map<int, std::vector<std::string>> names;
+  for (int n : kObjectLayerFileNumbers) {
+    MapLayerData layer;
+    layer.Kind = kLayerObjects;
+    layer.ObjectsFile = files.ObjectsFile(n);
+    layer.IndexFile = files.IndexFile(n);
+    std::vector<uint8_t> buffer(static_cast<size_t>(kObjectBufferSize));
+    ForEachIndexRecord(layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
+      ASSERT_TRUE(ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize));
+      std::vector<GeoPoint> points;
+      for (uint32_t i = 0; i < r.PointCount; ++i) {
+        const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
+        points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
+      }
+      objects[n].push_back(points);
+      names[n].push_back(LookUpObjectName(layer, r.ObjectId));
+    });
+  }
+  ASSERT_EQ(objects[1].size(), 1u);
+  EXPECT_EQ(objects[1][0].size(), 5u);
+  EXPECT_EQ(objects[1][0][4], (GeoPoint{494000000, 90000000}));
+  EXPECT_EQ(names[1][0], "A 5;A 67");
+  ASSERT_EQ(names[7].size(), 1u);
+  EXPECT_EQ(names[7][0], "Müller &amp; Söhne Straße");
+  EXPECT_EQ(objects[4].size(), 2u);  // the cut road keeps both runs
+  EXPECT_EQ(objects[72].size(), 1u);
+  EXPECT_TRUE(objects[65].empty());
+  EXPECT_TRUE(objects[5].empty());
+
+  // Places: German default name, the name on the spot first among the choices.
+  const auto c3 = Lines(files.SideFile(SideFileKind::C3));
+  ASSERT_EQ(c3.size(), 1u);
+  const auto village = Fields(c3[0]);
+  ASSERT_EQ(village.size(), 9u);
+  EXPECT_EQ(village[4], "Ziegelhausen");
+  EXPECT_EQ(village[5], "Zieglhause");
+  EXPECT_EQ(village[8], "village");
+  const auto city = Fields(Lines(files.SideFile(SideFileKind::C1)).at(0));
+  EXPECT_EQ(city[0], "50");
+  EXPECT_EQ(city[1], "494100000");
+  EXPECT_EQ(city[3], "160355");
+  EXPECT_EQ(Fields(Lines(files.SideFile(SideFileKind::C0)).at(0))[4], "Vaduz");
+  EXPECT_TRUE(Lines(files.SideFile(SideFileKind::C2)).empty());
+  EXPECT_EQ(Lines(files.SideFile(SideFileKind::Cs1)).size(), 1u);
+  std::vector<std::string> search;
+  for (const std::string& line : Lines(files.SideFile(SideFileKind::Cs))) search.push_back(Fields(line)[5]);
+  EXPECT_EQ(search, (std::vector<std::string>{"Heidelberg", "Vaduz", "Zieglhause"}));
+  EXPECT_GT(Lines(files.SideFile(SideFileKind::Oceans)).size(), 20u);
+
+  // Shields: the motorway is 29 km long, one shield at its first candidate.
+  const auto ss1 = Lines(files.SideFile(SideFileKind::Ss1));
+  ASSERT_EQ(ss1.size(), 1u);
+  EXPECT_EQ(Fields(ss1[0])[6], "A 5");
+  EXPECT_EQ(Fields(ss1[0])[2], "1");
+  EXPECT_EQ(Lines(files.SideFile(SideFileKind::Ss3)).size(), 1u);
+
+  // Bounds over objects and places; info with name and date.
+  const std::string bounds = ReadBackFile(files.BoundsFile());
+  ASSERT_EQ(bounds.size(), 16u);
+  const auto* b = reinterpret_cast<const uint8_t*>(bounds.data());
+  EXPECT_EQ(LoadLeI32(b), 493900000);       // Vaduz, the southernmost
+  EXPECT_EQ(LoadLeI32(b + 4), 86000000);    // the motorway's start (the border is no object)
+  EXPECT_EQ(LoadLeI32(b + 8), 494300000);   // the village
+  EXPECT_EQ(LoadLeI32(b + 12), 90000000);   // the motorway's end
+  const std::string info = ReadBackFile(files.InfoFile());
+  EXPECT_NE(info.find("region"), std::string::npos);
+  EXPECT_NE(info.find("2024-05-06"), std::string::npos);
+
+  // The border line from the extract; the land over the data's bounds.
+  ShapeFileData borders, land;
+  ASSERT_TRUE(ReadShapeFileSet(files.BordersShapeFile(), borders, error)) << error;
+  ASSERT_EQ(borders.Records.size(), 1u);
+  EXPECT_EQ(borders.Records[0].Parts.at(0).Points.size(), 3u);
+  ASSERT_TRUE(ReadShapeFileSet(files.StatesShapeFile(), land, error)) << error;
+  EXPECT_EQ(land.Type, ShapeType::Polygon);
+  ASSERT_EQ(land.Records.size(), 1u);
+}
+
+TEST_F(ImportFixture, EveryInputFormatGivesTheSameSet) {
+  // .osm.pbf through the reader library; .osm.gz and .osm.bz2 compressed here.
+  const std::string xml = ReadBackFile(input_);
+  Convert(input_, folder_ / "region.osm.pbf");
+  gzFile gz = gzopen((folder_ / "region.osm.gz").c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  ASSERT_EQ(gzwrite(gz, xml.data(), static_cast<unsigned>(xml.size())), static_cast<int>(xml.size()));
+  gzclose(gz);
+  {
+    std::FILE* raw = std::fopen((folder_ / "region.osm.bz2").c_str(), "wb");
+    ASSERT_NE(raw, nullptr);
+    int bzError = BZ_OK;
+    BZFILE* bz = BZ2_bzWriteOpen(&bzError, raw, 9, 0, 0);
+    BZ2_bzWrite(&bzError, bz, const_cast<char*>(xml.data()), static_cast<int>(xml.size()));
+    BZ2_bzWriteClose(&bzError, bz, 0, nullptr, nullptr);
+    std::fclose(raw);
+  }
+  std::map<std::string, std::string> first;
+  for (const char* name : {"region.osm", "region.osm.pbf", "region.osm.gz", "region.osm.bz2"}) {
+    ImportOptions o = Options(folder_ / (std::string("set-") + name));
+    o.Input = folder_ / name;
+    o.Name = "Region";
+    ImportSummary s;
+    std::string error;
+    ASSERT_EQ(RunImport(o, s, error), 0) << name << ": " << error;
+    std::map<std::string, std::string> bytes;
+    for (const auto& e : fs::directory_iterator(o.Folder))
+      bytes[e.path().filename().string()] = ReadBackFile(e.path().string());
+    if (first.empty()) {
+      first = bytes;
+      continue;
+    }
+    ASSERT_EQ(bytes.size(), first.size()) << name;
+    for (const auto& [file, content] : first) EXPECT_TRUE(bytes[file] == content) << name << ": " << file;
+  }
+}
+
+TEST_F(ImportFixture, BadInputFailsClearlyAndLeavesNothingBehind) {
+  Convert(input_, folder_ / "good.osm.pbf");
+  const std::string pbf = ReadBackFile(folder_ / "good.osm.pbf");
+  const std::string xml = ReadBackFile(input_);
+  WriteWholeFile(folder_ / "truncated.osm.pbf", pbf.substr(0, pbf.size() * 2 / 3));
+  WriteWholeFile(folder_ / "truncated.osm", xml.substr(0, xml.size() / 2));
+  WriteWholeFile(folder_ / "picture.osm.pbf", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'));
+  WriteWholeFile(folder_ / "notes.osm", "Einkaufsliste: Brot, Milch\n");
+  WriteWholeFile(folder_ / "notes.txt", xml);
+  WriteWholeFile(folder_ / "empty.osm", "<?xml version='1.0'?>\n<osm version='0.6'></osm>\n");
+  fs::create_directories(folder_ / "afolder.osm");
+  struct Case {
+    const char* Input;
+    const char* Message;
+  } cases[] = {
+      {"missing.osm.pbf", "cannot read"},
+      {"afolder.osm", "not a file"},
+      {"truncated.osm.pbf", "cannot read"},
+      {"truncated.osm", "cannot read"},
+      {"picture.osm.pbf", "cannot read"},
+      {"notes.osm", "cannot read"},
+      {"notes.txt", "not an OpenStreetMap extract"},
+      {"empty.osm", "holds no roads"},
+  };
+  for (const Case& c : cases) {
+    ImportOptions o = Options(folder_ / "set");
+    o.Input = folder_ / c.Input;
+    ImportSummary s;
+    std::string error;
+    EXPECT_EQ(RunImport(o, s, error), -1) << c.Input;
+    EXPECT_NE(error.find(c.Message), std::string::npos) << c.Input << ": " << error;
+    EXPECT_FALSE(fs::exists(folder_ / "set")) << c.Input;
+    EXPECT_TRUE(Leftovers(folder_.Path()).empty()) << c.Input;
+  }
+  // A missing shapefile fails the import as well, without a set.
+  ImportOptions o = Options(folder_ / "set");
+  o.StatesShp = folder_ / "nowhere.shp";
+  ImportSummary s;
+  std::string error;
+  EXPECT_EQ(RunImport(o, s, error), -1);
+  EXPECT_NE(error.find("--states"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(folder_ / "set"));
+}
+
+TEST_F(ImportFixture, ReplacesOnlyAnEarlierMapSet) {
+  const std::string out = folder_ / "set";
+  ImportSummary s;
+  std::string error;
+  ASSERT_EQ(RunImport(Options(out), s, error), 0) << error;
+  // Again over the earlier set: replaced, and stale files of it are gone.
+  WriteWholeFile(out + "/MELVOMapData.si7pz", "stale");
+  ImportOptions again = Options(out);
+  again.Name = "Zweiter Lauf";
+  ASSERT_EQ(RunImport(again, s, error), 0) << error;
+  EXPECT_FALSE(fs::exists(out + "/MELVOMapData.si7pz"));
+  EXPECT_NE(ReadBackFile(out + "/MELVOMapData.info").find("Zweiter Lauf"), std::string::npos);
+
+  // A folder with a user's own file is refused and left as it was.
+  const std::string mixed = folder_ / "documents";
+  fs::create_directories(mixed);
+  WriteWholeFile(mixed + "/Touren.xlsx", "private");
+  EXPECT_EQ(RunImport(Options(mixed), s, error), -1);
+  EXPECT_NE(error.find("Touren.xlsx"), std::string::npos) << error;
+  EXPECT_EQ(ReadBackFile(mixed + "/Touren.xlsx"), "private");
+  EXPECT_EQ(std::distance(fs::directory_iterator(mixed), fs::directory_iterator()), 1);
+  // A file in place of the folder, and a folder that cannot be made.
+  WriteWholeFile(folder_ / "plain", "x");
+  EXPECT_EQ(RunImport(Options(folder_ / "plain"), s, error), -1);
+  EXPECT_EQ(RunImport(Options(folder_ / "plain/sub"), s, error), -1);
+  EXPECT_EQ(ReadBackFile(folder_ / "plain"), "x");
+  EXPECT_TRUE(Leftovers(folder_.Path()).empty());
+}
+
+TEST_F(ImportFixture, CommandLine) {
+  std::string out;
+  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "set") + "' --name 'Rhein Neckar'", &out), 0) << out;
+  EXPECT_NE(out.find("Rhein Neckar"), std::string::npos) << out;
+  EXPECT_NE(out.find("ways cut at the extract's edge"), std::string::npos) << out;
+  EXPECT_EQ(RunTool("check '" + (folder_ / "set") + "'"), 0);
+  EXPECT_EQ(RunTool("import '" + input_ + "'", &out), 2);
+  EXPECT_EQ(RunTool("import --out '" + (folder_ / "x") + "'", &out), 2);
+  EXPECT_EQ(RunTool("import a.osm b.osm --out x", &out), 2);
+  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "x") + "' --colour red", &out), 2);
+  EXPECT_EQ(RunTool("import '" + (folder_ / "missing.osm") + "' --out '" + (folder_ / "x") + "'", &out), 1);
+  EXPECT_NE(out.find("missing.osm"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+// The real extracts, when the shared data folder is at hand: each becomes a
+// consistent set, and the renderer draws roads on it.
+class RealExtract : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealExtract, ImportsChecksAndRenders) {
+  const std::string input = kRealData + "/osm/" + GetParam();
+  if (!fs::exists(input)) GTEST_SKIP() << input << " is not at hand";
+  TempFolder folder;
+  const std::string set = folder / "set";
+  std::string args = "import '" + input + "' --out '" + set + "'";
+  const std::string ne = kRealData + "/naturalearth/";
+  if (fs::exists(ne + "countries_10m_dach_clip.shp"))
+    args += " --states '" + ne + "countries_10m_dach_clip.shp' --borders '" + ne +
+            "ne_10m_admin_0_boundary_lines_land.shp'";
+  std::string out;
+  ASSERT_EQ(RunTool(args, &out), 0) << out;
+  ASSERT_EQ(RunTool("check '" + set + "'", &out), 0) << out;
+
+  const std::string picture = folder / "map.png";
+  const std::string render = std::string(QUORVANE_TEST_BIN_DIR "/quorvane-render --map-folder '") + set +
+                             "' --size 800x500 --out '" + picture + "' > /dev/null 2>&1";
+  ASSERT_EQ(std::system(render.c_str()), 0);
+  QImage image(QString::fromStdString(picture));
+  ASSERT_FALSE(image.isNull());
+  // Roads over the water-blue background between the margins: pixels of
+  // other colours, in more than one road colour.
+  constexpr QRgb kBackground = 0xFFAAD3DF, kMargin = 0xFF6A6AF6;
+  std::map<QRgb, int> roads;
+  int64_t drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (c == kBackground || c == kMargin) continue;
+      ++roads[c];
+      ++drawn;
+    }
+  EXPECT_GE(roads.size(), 2u);
+  EXPECT_GT(drawn, int64_t{image.width()} * image.height() / 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
+                         ::testing::Values("liechtenstein-2013-08-03.osm.pbf", "north-bayreuth.osm.pbf",
+                                           "heidelberg.test.osm.pbf"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find_first_of(".-"));
+                         });
+
+}  // namespace
