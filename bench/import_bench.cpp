@@ -39,6 +39,7 @@ Run Spawn(const std::vector<std::string>& args, const std::string& outPath = "/d
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
+  std::fflush(nullptr);  // the child must not repeat buffered output
   const pid_t pid = fork();
   if (pid == 0) {
     if (!std::freopen(outPath.c_str(), "w", stdout)) _exit(126);

@@ -185,9 +185,15 @@ TEST_F(SampleTest, PlaceListsCarryNamesClassWordsAndTheSearchOrder) {
   std::set<std::string> oceanWords;
   for (const std::string& line : Lines(ReadBackFile(File("oceans")))) oceanWords.insert(Fields(line)[8]);
   EXPECT_EQ(oceanWords, (std::set<std::string>{"continent", "ocean"}));
+  // The viewer's letter index goes by the search name: the first non-empty
+  // of fields 6 to 8, else field 5.
   int previous = 0;
   for (const std::string& line : Lines(ReadBackFile(File("cs")))) {
-    const auto first = static_cast<unsigned char>(Fields(line)[4][0]);
+    const auto fields = Fields(line);
+    std::string name = fields[4];
+    for (size_t f : {7u, 6u, 5u})
+      if (!fields[f].empty()) name = fields[f];
+    const auto first = static_cast<unsigned char>(name[0]);
     const int key = first >= 'a' && first <= 'z' ? first - 32 : first;
     EXPECT_GE(key, previous) << line;
     previous = key;

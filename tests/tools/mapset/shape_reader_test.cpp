@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -163,6 +162,7 @@ TEST(ShapeReader, DamagedInputs) {
        [](Set& s) { SetBeI32(s.Shp, Content(s, 3) - 4, 1 << 30); }, true, 3, 1, 2},
       {"parts negative", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 36, -1); }, true, 3, 1, 2},
       {"part starts not rising", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 48, 0); }, true, 3, 1, 2},
+      {"part start past the points", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 48, 12); }, true, 3, 1, 2},
       {"first part not at point 0", [](Set& s) { SetLeI32(s.Shp, Content(s, 0) + 44, 1); }, true, 3, 1, 2},
       {"huge point count", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 40, 0x7FFFFFFF); }, true, 3, 1, 2},
       {"coordinate not a number", [&](Set& s) { SetLeF64(s.Shp, Content(s, 2) + 52 + 40, nan); }, true, 3, 1, 2},
@@ -191,16 +191,15 @@ TEST(ShapeReader, DamagedInputs) {
     EXPECT_EQ(data.Skipped, c.Skipped);
     EXPECT_EQ(data.Fields.size(), c.Fields);
     EXPECT_NE(data.Warning, "");
-    // Every record keeps its own row, also those after a skipped one.
+    // Every record keeps its own row, also those after a skipped one: the
+    // written record with the same first ring has the same values.
     const std::vector<ShapeRecord> written = SampleRecords();
-    size_t row = 0;
     for (const ShapeRecord& r : data.Records) {
-      if (c.Fields == 0) {
-        EXPECT_TRUE(r.Values.empty());
-        continue;
-      }
-      while (row < written.size() && written[row].Values != r.Values) ++row;
-      EXPECT_LT(row++, written.size()) << "values out of place: " << r.Values[0];
+      const auto same = std::find_if(written.begin(), written.end(), [&](const ShapeRecord& w) {
+        return w.Parts.empty() ? r.Parts.empty() : !r.Parts.empty() && w.Parts[0].Points == r.Parts[0].Points;
+      });
+      ASSERT_NE(same, written.end());
+      EXPECT_EQ(r.Values, c.Fields == 0 ? std::vector<std::string>{} : same->Values);
     }
   }
 }
@@ -259,10 +258,9 @@ TEST(ShapeClip, Rings) {
       {"outside", Square(11, 2, 14, 4, true), false, std::nullopt},
       {"surrounding the box", Square(-5, -5, 15, 15, true), false, -200},
       {"surrounding the box, not closed", Points{{-5, -5}, {-5, 15}, {15, 15}, {15, -5}}, false, -200},
-      {"touching an edge only", Square(10, 2, 12, 4, true), false, std::nullopt},
-      // A U round the box: clipping leaves only its edges, no area.
-      {"in a bay", {{-5, -5}, {-5, 15}, {-1, 15}, {-1, -1}, {11, -1}, {11, 15}, {15, 15}, {15, -5}, {-5, -5}}, false,
-       std::nullopt},
+      // Three points on the edge, but no area.
+      {"touching an edge only", {{10, 2}, {10, 3}, {10, 4}, {12, 4}, {12, 2}, {10, 2}}, false, std::nullopt},
+      {"touching a corner only", {{-2, 2}, {0, 0}, {2, -2}, {-5, -5}, {-2, 2}}, false, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -282,16 +280,20 @@ TEST(ShapeClip, Rings) {
 
 TEST(ShapeClip, NeighboursStillMeetAfterTheCut) {
   // Two countries sharing a slanted border that leaves the box; each runs
-  // along it in its own direction, yet both must end at the same point.
-  const Points west = {{-5, 0}, {3, 20}, {7, -10}, {-5, 0}};
-  const Points east = {{7, -10}, {3, 20}, {20, 20}, {20, -10}, {7, -10}};
+  // along it in its own direction, yet both must end at the same points
+  // (worked out from either end, this border's crossings differ in the last
+  // bit).
+  const ShapePoint south{8.3, -5.2}, north{2.6, 12.2};
+  const Points west = {south, {-5, -5.2}, {-5, 12.2}, north, south};
+  const Points east = {south, north, {20, 12.2}, {20, -5.2}, south};
   const ClipBox box{0.3, 0.7, 9.1, 9.9};
   const auto a = ClipRing({west, false}, box), b = ClipRing({east, false}, box);
   ASSERT_TRUE(a && b);
   int shared = 0;
-  for (const ShapePoint& p : a->Points) {
-    if (p.Y != box.MinY && p.Y != box.MaxY) continue;
-    for (const ShapePoint& q : b->Points) shared += p == q;
+  for (size_t i = 0; i + 1 < a->Points.size(); ++i) {
+    const ShapePoint& p = a->Points[i];
+    const bool onEdge = p.Y == box.MinY || p.Y == box.MaxY;
+    shared += onEdge && std::find(b->Points.begin(), b->Points.end(), p) != b->Points.end();
   }
   EXPECT_EQ(shared, 2);  // one on the bottom edge, one on the top
 }

@@ -274,28 +274,32 @@ int64_t FolderBytes(const std::string& folder) {
   return bytes;
 }
 
-int Import(const ImportOptions& options, ImportSummary& summary, std::string& error) {
-  const auto start = Clock::now();
+// Checks that the input is a readable extract before anything is written.
+bool CheckInput(const ImportOptions& options, std::string& error) {
   std::error_code ec;
   const fs::file_status status = fs::status(options.Input, ec);
   if (ec || status.type() != fs::file_type::regular) {
     error = "cannot read '" + options.Input + "': " + (ec ? ec.message() : "not a file");
-    return -1;
+    return false;
   }
   if (std::FILE* probe = std::fopen(options.Input.c_str(), "rb")) {
     std::fclose(probe);
   } else {
     error = "cannot open '" + options.Input + "'";
-    return -1;
+    return false;
   }
-  osmium::io::File file(options.Input);
   try {
-    file.check();
+    osmium::io::File(options.Input).check();
   } catch (const std::exception&) {
     error = "'" + options.Input + "' is not an OpenStreetMap extract (.osm.pbf, .osm, .osm.bz2, .osm.gz)";
-    return -1;
+    return false;
   }
+  return true;
+}
 
+int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& options, ImportSummary& summary,
+           std::string& error) {
+  const auto start = Clock::now();
   StagedFolder staged;
   if (!staged.Prepare(options.Folder, error)) return -1;
   MapSetWriter writer(staged.Path(), kFirstObjectId, options.Split);
@@ -306,11 +310,10 @@ int Import(const ImportOptions& options, ImportSummary& summary, std::string& er
   Importer importer(writer, places, shields, summary, options.BordersShp.empty() ? &borderWays : nullptr,
                     options.Progress);
 
-  const uintmax_t inputBytes = fs::file_size(options.Input, ec);
   osmium::io::Reader reader(file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
   const std::string headerDate = HeaderDate(reader.header());
   if (options.Progress) std::fprintf(stderr, "reading %s\n", options.Input.c_str());
-  if (!ec && inputBytes >= kDenseIndexFrom) {
+  if (inputBytes >= kDenseIndexFrom) {
     summary.LocationIndex = "flex_mem";
     ReadExtract<osmium::index::map::FlexMem<osmium::unsigned_object_id_type, osmium::Location>>(reader, importer);
   } else {
@@ -416,7 +419,10 @@ std::string ExtractName(const std::string& input) {
 int RunImport(const ImportOptions& options, ImportSummary& summary, std::string& error) {
   summary = ImportSummary{};
   try {
-    return Import(options, summary, error);
+    if (!CheckInput(options, error)) return -1;
+    std::error_code ec;
+    const uintmax_t bytes = fs::file_size(options.Input, ec);
+    return Import(osmium::io::File(options.Input), ec ? 0 : bytes, options, summary, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory while importing '" + options.Input + "'";
   } catch (const WriteError& e) {
@@ -424,6 +430,21 @@ int RunImport(const ImportOptions& options, ImportSummary& summary, std::string&
   } catch (const std::exception& e) {
     // The reader's messages name the damage (truncated data, bad XML, ...).
     error = "cannot read '" + options.Input + "': " + e.what();
+  }
+  return -1;
+}
+
+int RunImportFromBytes(std::string_view bytes, const std::string& format, const ImportOptions& options,
+                       ImportSummary& summary, std::string& error) {
+  summary = ImportSummary{};
+  try {
+    return Import(osmium::io::File(bytes.data(), bytes.size(), format), bytes.size(), options, summary, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while importing";
+  } catch (const WriteError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = std::string("cannot read the extract: ") + e.what();
   }
   return -1;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/mapset/writer/object_layer_writer.h"
@@ -53,6 +54,11 @@ struct ImportSummary {
 // Runs the whole import; 0 on success, -1 with error set. Nothing is left
 // in the target folder on failure (an earlier set there stays as it was).
 int RunImport(const ImportOptions& options, ImportSummary& summary, std::string& error);
+
+// The same for an extract in memory, in the reader's format name ("osm",
+// "pbf", "osm.bz2", ...); options.Input only names it in messages.
+int RunImportFromBytes(std::string_view bytes, const std::string& format, const ImportOptions& options,
+                       ImportSummary& summary, std::string& error);
 
 void PrintImportSummary(std::FILE* out, const ImportSummary& summary);
 

@@ -36,7 +36,8 @@ int64_t UsableEnd(std::string_view bytes, const char* what, std::string& warning
   const int64_t declared = int64_t{2} * GetBeI32(At(bytes, 24));
   if (declared == size) return size;
   if (declared >= kHeader && declared < size) {
-    Warn(warning, std::string(what) + ": " + std::to_string(size - declared) + " bytes after the length in its header ignored");
+    Warn(warning,
+         std::string(what) + ": " + std::to_string(size - declared) + " bytes after the length in its header ignored");
     return declared;
   }
   Warn(warning, std::string(what) + ": header length " + std::to_string(declared) + " bytes, the file has " +
