@@ -24,18 +24,24 @@ const char* const kTokens[] = {
     "residential", "tram", "A 5;B 3", "St 21835", "&amp;", "\xC3\xBC", "1", "9", "0", "-", ".", "49.4", "8.7",
     "180", "-90", "1e9", "'", "\n"};
 
-std::string Folder() {
-  static const std::string folder = [] {
+// The scratch folder, removed when the program ends.
+struct Scratch {
+  Scratch() {
     char pattern[] = "/tmp/quorvane-osm-fuzz-XXXXXX";
     const char* made = mkdtemp(pattern);
-    const std::string path = made ? made : "/tmp";
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(Folder(), ec);
-    });
-    return path;
-  }();
-  return folder;
+    if (made == nullptr) std::abort();
+    Path = made;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+const std::string& Folder() {
+  static const Scratch scratch;
+  return scratch.Path;
 }
 
 void Import(std::string_view bytes, const char* format) {

@@ -30,6 +30,7 @@
 #include "tools/mapset/import/street_symbols.h"
 #include "tools/mapset/import/tag_table.h"
 #include "tools/mapset/writer/output_file.h"
+#include "xml/xml_parse.h"
 
 namespace fs = std::filesystem;
 using namespace mapset;
@@ -448,10 +449,17 @@ TEST_F(ImportFixture, ReplacesOnlyAnEarlierMapSet) {
   // Again over the earlier set: replaced, and stale files of it are gone.
   WriteWholeFile(out + "/MELVOMapData.si7pz", "stale");
   ImportOptions again = Options(out);
-  again.Name = "Zweiter Lauf";
+  again.Name = "Rhein & Neckar <Süd>";
   ASSERT_EQ(RunImport(again, s, error), 0) << error;
   EXPECT_FALSE(fs::exists(out + "/MELVOMapData.si7pz"));
-  EXPECT_NE(ReadBackFile(out + "/MELVOMapData.info").find("Zweiter Lauf"), std::string::npos);
+  // The viewer's reader gets the name as it was given, brackets aside.
+  CXMLParse info;
+  info.Load(out + "/MELVOMapData.info");
+  ASSERT_EQ(info.Root.Children.size(), 2u);
+  std::map<std::string, std::string> texts;
+  for (const auto& child : info.Root.Children[1]->Children) texts[child->Name] = child->Text;
+  EXPECT_EQ(texts["name"], "Rhein & Neckar  Süd ");
+  EXPECT_EQ(texts["date"], "2024-05-06");
 
   // A folder with a user's own file is refused and left as it was.
   const std::string mixed = folder_ / "documents";

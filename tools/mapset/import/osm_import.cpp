@@ -264,6 +264,14 @@ bool ImportShapes(const std::string& path, ShapeType wanted, const ClipBox& box,
   return true;
 }
 
+// The viewer shows the info texts as they stand, without decoding entities;
+// only the brackets that would end the element are replaced.
+std::string InfoText(std::string text) {
+  for (char& c : text)
+    if (c == '<' || c == '>' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 int64_t FolderBytes(const std::string& folder) {
   int64_t bytes = 0;
   std::error_code ec;
@@ -385,7 +393,7 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   }
 
   WriteBoundsFile(files.BoundsFile(), bounds);
-  WriteInfoFile(files.InfoFile(), EncodeMapText(summary.Name, TextForm::Utf8), summary.Date);
+  WriteInfoFile(files.InfoFile(), InfoText(summary.Name), InfoText(summary.Date));
   summary.Bounds = {bounds.MinLat, bounds.MinLon, bounds.MaxLat, bounds.MaxLon};
 
   const PlaceCounts& pc = places.Counts();

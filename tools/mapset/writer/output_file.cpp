@@ -28,7 +28,7 @@ void OutputFile::Open(const std::string& path) {
   written_ = 0;
   file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) throw WriteError(Reason("cannot create", path));
-  buffer_.reserve(kBufferSize);
+  // The buffer grows as needed: a set has many small files.
 }
 
 void OutputFile::Write(std::string_view bytes) {
