@@ -7,7 +7,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -492,12 +494,35 @@ TEST_F(ImportFixture, CommandLine) {
   EXPECT_FALSE(fs::exists(folder_ / "x"));
 }
 
+// Distance from p to the polyline. [m]
+double DistanceToLine(GeoPoint p, const std::vector<GeoPoint>& line) {
+  double best = 1e300;
+  const double scale = std::cos(p.Lat / 1e7 * 3.14159265358979 / 180);
+  for (size_t i = 1; i < line.size(); ++i) {
+    // Local plane in world units, longitude shrunk by the latitude.
+    const double ax = (line[i - 1].Lon - p.Lon) * scale, ay = line[i - 1].Lat - p.Lat;
+    const double bx = (line[i].Lon - p.Lon) * scale, by = line[i].Lat - p.Lat;
+    const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+    const double t = len > 0 ? std::clamp(-(ax * dx + ay * dy) / len, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(ax + t * dx, ay + t * dy));
+  }
+  return best * 0.011132;  // world units to metres (1e-7 degree ≈ 1.1 cm)
+}
+
 // The real extracts, when the shared data folder is at hand: each becomes a
-// consistent set, and the renderer draws roads on it.
-class RealExtract : public ::testing::TestWithParam<const char*> {};
+// consistent set whose shields stand on their roads, and the renderer draws
+// roads on it.
+struct RealCase {
+  const char* File;
+  std::vector<std::string> Shields;  // numbers that must be among the shields
+  std::vector<std::string> Places;   // names that must be in the search list
+};
+
+class RealExtract : public ::testing::TestWithParam<RealCase> {};
 
 TEST_P(RealExtract, ImportsChecksAndRenders) {
-  const std::string input = kRealData + "/osm/" + GetParam();
+  const RealCase& c = GetParam();
+  const std::string input = kRealData + "/osm/" + c.File;
   if (!fs::exists(input)) GTEST_SKIP() << input << " is not at hand";
   TempFolder folder;
   const std::string set = folder / "set";
@@ -510,6 +535,39 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
   ASSERT_EQ(RunTool(args, &out), 0) << out;
   ASSERT_EQ(RunTool("check '" + set + "'", &out), 0) << out;
 
+  // Every shield within a metre of the road section it names.
+  const MapFileSet files(set + "/" + kMapMarkerName);
+  std::map<int64_t, std::vector<GeoPoint>> roads;
+  for (int n : {1, 2, 3, 4, 5, 6}) {
+    MapLayerData layer;
+    layer.Kind = kLayerObjects;
+    layer.ObjectsFile = files.ObjectsFile(n);
+    layer.IndexFile = files.IndexFile(n);
+    std::vector<uint8_t> buffer(static_cast<size_t>(kObjectBufferSize));
+    ForEachIndexRecord(layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
+      if (!ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize)) return;
+      auto& points = roads[r.ObjectId];
+      for (uint32_t i = 0; i < r.PointCount; ++i) {
+        const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
+        points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
+      }
+    });
+  }
+  std::set<std::string> shields;
+  for (SideFileKind kind : {SideFileKind::Ss1, SideFileKind::Ss2, SideFileKind::Ss3})
+    for (const std::string& line : Lines(files.SideFile(kind))) {
+      const auto f = Fields(line);
+      ASSERT_EQ(f.size(), 9u) << line;
+      shields.insert(f[6]);
+      const auto road = roads.find(std::stoll(f[0]));
+      ASSERT_NE(road, roads.end()) << line;
+      EXPECT_LT(DistanceToLine({std::stoi(f[7]), std::stoi(f[8])}, road->second), 1.0) << line;
+    }
+  for (const std::string& number : c.Shields) EXPECT_TRUE(shields.count(number)) << number;
+  std::set<std::string> places;
+  for (const std::string& line : Lines(files.SideFile(SideFileKind::Cs))) places.insert(Fields(line)[5]);
+  for (const std::string& name : c.Places) EXPECT_TRUE(places.count(name)) << name;
+
   const std::string picture = folder / "map.png";
   const std::string render = std::string(QUORVANE_TEST_BIN_DIR "/quorvane-render --map-folder '") + set +
                              "' --size 800x500 --out '" + picture + "' > /dev/null 2>&1";
@@ -519,25 +577,46 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
   // Roads over the water-blue background between the margins: pixels of
   // other colours, in more than one road colour.
   constexpr QRgb kBackground = 0xFFAAD3DF, kMargin = 0xFF6A6AF6;
-  std::map<QRgb, int> roads;
+  std::map<QRgb, int> roadColours;
   int64_t drawn = 0;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) {
       const QRgb c = image.pixel(x, y);
       if (c == kBackground || c == kMargin) continue;
-      ++roads[c];
+      ++roadColours[c];
       ++drawn;
     }
-  EXPECT_GE(roads.size(), 2u);
+  EXPECT_GE(roadColours.size(), 2u);
   EXPECT_GT(drawn, int64_t{image.width()} * image.height() / 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
-                         ::testing::Values("liechtenstein-2013-08-03.osm.pbf", "north-bayreuth.osm.pbf",
-                                           "heidelberg.test.osm.pbf"),
+                         ::testing::Values(RealCase{"liechtenstein-2013-08-03.osm.pbf", {}, {"Schaan", "Triesen", "Balzers", "Vaduz"}},
+                                           RealCase{"north-bayreuth.osm.pbf", {"A 70", "A 9", "B 85"}, {}},
+                                           RealCase{"heidelberg.test.osm.pbf", {"A 5", "B 37"}, {}}),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = info.param.File;
                            return name.substr(0, name.find_first_of(".-"));
                          });
+
+// Without border shapefiles the national border comes from the extract.
+TEST(RealExtractBorders, FromTheExtractsOwnBoundaryWays) {
+  const std::string input = kRealData + "/osm/liechtenstein-2013-08-03.osm.pbf";
+  if (!fs::exists(input)) GTEST_SKIP() << input << " is not at hand";
+  TempFolder folder;
+  ImportOptions o;
+  o.Input = input;
+  o.Folder = folder / "set";
+  ImportSummary s;
+  std::string error;
+  ASSERT_EQ(RunImport(o, s, error), 0) << error;
+  EXPECT_GT(s.BorderShapes, 0);
+  EXPECT_EQ(s.StateShapes, 1);
+  EXPECT_EQ(s.Date, "2013-08-03");
+  EXPECT_EQ(s.Name, "liechtenstein-2013-08-03");
+  Report report;
+  CheckMapSet(o.Folder, report);
+  EXPECT_EQ(report.Errors(), 0);
+}
 
 }  // namespace
