@@ -55,17 +55,6 @@ bool ClipSegment(ShapePoint& a, ShapePoint& b, const ClipBox& box) {
   return true;
 }
 
-double TwiceArea(const std::vector<ShapePoint>& ring) {
-  // Taken about the first point: exact zero for points on one grid line,
-  // and less cancellation far from the origin.
-  if (ring.empty()) return 0;
-  const ShapePoint& o = ring.front();
-  double sum = 0;
-  for (size_t i = 1; i + 1 < ring.size(); ++i)
-    sum += (ring[i].X - o.X) * (ring[i + 1].Y - o.Y) - (ring[i + 1].X - o.X) * (ring[i].Y - o.Y);
-  return sum;
-}
-
 struct Bounds {
   double MinX, MinY, MaxX, MaxY;
 };
@@ -137,7 +126,7 @@ std::optional<ShapePart> ClipRing(const ShapePart& ring, const ClipBox& box) {
     if (distinct.empty() || !Same(distinct.back(), p)) distinct.push_back(p);
   while (distinct.size() > 1 && Same(distinct.front(), distinct.back())) distinct.pop_back();
   // A ring squeezed onto the box's edge has no area and no direction left.
-  if (distinct.size() < 3 || TwiceArea(distinct) == 0) return std::nullopt;
+  if (distinct.size() < 3 || RingTwiceArea(distinct) == 0) return std::nullopt;
   distinct.push_back(distinct.front());
   ShapePart out;
   out.Points = std::move(distinct);

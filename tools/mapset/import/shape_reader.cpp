@@ -45,18 +45,6 @@ int64_t UsableEnd(std::string_view bytes, const char* what, std::string& warning
   return size;
 }
 
-// Twice the signed area, the ring closed implicitly; negative when clockwise.
-double TwiceArea(const std::vector<ShapePoint>& ring) {
-  // Taken about the first point: exact zero for points on one grid line,
-  // and less cancellation far from the origin.
-  if (ring.empty()) return 0;
-  const ShapePoint& o = ring.front();
-  double sum = 0;
-  for (size_t i = 1; i + 1 < ring.size(); ++i)
-    sum += (ring[i].X - o.X) * (ring[i + 1].Y - o.Y) - (ring[i + 1].X - o.X) * (ring[i].Y - o.Y);
-  return sum;
-}
-
 enum class Decoded { Ok, Damaged, OtherType };
 
 // The record content at [content, content + bytes) of the main file, all
@@ -92,7 +80,7 @@ Decoded DecodeRecord(std::string_view shp, int64_t content, int64_t bytes, Shape
     }
     // Outer rings turn clockwise, holes the other way; a ring without area
     // is taken for an outer one.
-    part.Hole = fileType == ShapeType::Polygon && TwiceArea(part.Points) > 0;
+    part.Hole = fileType == ShapeType::Polygon && RingTwiceArea(part.Points) > 0;
   }
   return Decoded::Ok;
 }

@@ -29,18 +29,11 @@ struct Box {
   }
 };
 
-// Twice the signed area; negative for a clockwise ring (x east, y north).
-double TwiceArea(const std::vector<ShapePoint>& ring) {
-  double sum = 0;
-  for (size_t i = 0; i + 1 < ring.size(); ++i) sum += ring[i].X * ring[i + 1].Y - ring[i + 1].X * ring[i].Y;
-  return sum;
-}
-
 std::vector<ShapePoint> PreparePart(ShapeType type, const ShapePart& part) {
   std::vector<ShapePoint> points = part.Points;
   if (type != ShapeType::Polygon || points.empty()) return points;
   if (points.front().X != points.back().X || points.front().Y != points.back().Y) points.push_back(points.front());
-  const bool clockwise = TwiceArea(points) < 0;
+  const bool clockwise = RingTwiceArea(points) < 0;
   if (clockwise == part.Hole) std::reverse(points.begin(), points.end());
   return points;
 }
@@ -67,6 +60,17 @@ std::string Fit(const std::string& text, size_t n) {
 }
 
 }  // namespace
+
+double RingTwiceArea(const std::vector<ShapePoint>& ring) {
+  // Taken about the first point: exact zero for points on one grid line,
+  // and less cancellation far from the origin.
+  if (ring.empty()) return 0;
+  const ShapePoint& o = ring.front();
+  double sum = 0;
+  for (size_t i = 1; i + 1 < ring.size(); ++i)
+    sum += (ring[i].X - o.X) * (ring[i + 1].Y - o.Y) - (ring[i + 1].X - o.X) * (ring[i].Y - o.Y);
+  return sum;
+}
 
 ShapefileBytes EncodeShapes(ShapeType type, const std::vector<ShapeRecord>& records) {
   std::string body;

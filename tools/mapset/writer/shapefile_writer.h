@@ -34,6 +34,10 @@ struct ShapeRecord {
   std::vector<std::string> Values;  // one per attribute field, UTF-8
 };
 
+// Twice the signed area of a ring, closed or not; negative when it turns
+// clockwise (x east, y north).
+double RingTwiceArea(const std::vector<ShapePoint>& ring);
+
 struct DbfField {
   std::string Name;  // at most 10 characters
   char Type = 'C';   // 'C' text, 'N' number
