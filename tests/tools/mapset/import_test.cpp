@@ -214,6 +214,38 @@ std::vector<std::string> Fields(const std::string& line) {
   return fields;
 }
 
+// One object of a written layer as the viewer reads it.
+struct StoredObject {
+  int64_t Id = 0;
+  std::vector<GeoPoint> Points;
+  std::string Name;
+};
+
+// The objects of layer n through the viewer's own index, object and names
+// readers.
+std::vector<StoredObject> ReadLayer(const MapFileSet& files, int n) {
+  MapLayerData layer;
+  layer.Kind = kLayerObjects;
+  layer.ObjectsFile = files.ObjectsFile(n);
+  layer.IndexFile = files.IndexFile(n);
+  std::vector<uint8_t> buffer(static_cast<size_t>(kObjectBufferSize));
+  std::vector<StoredObject> objects;
+  ForEachIndexRecord(layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
+    const bool read = ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize);
+    EXPECT_TRUE(read) << "layer " << n << ", object " << r.ObjectId;
+    if (!read) return;
+    StoredObject o;
+    o.Id = r.ObjectId;
+    for (uint32_t i = 0; i < r.PointCount; ++i) {
+      const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
+      o.Points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
+    }
+    o.Name = LookUpObjectName(layer, r.ObjectId);
+    objects.push_back(std::move(o));
+  });
+  return objects;
+}
+
 // Writes the fixture in another container format through the reader library.
 void Convert(const std::string& from, const std::string& to) {
   osmium::io::Reader reader(from);
@@ -285,23 +317,11 @@ TEST_F(ImportFixture, BuildsAConsistentSetTheViewerReads) {
   const MapFileSet files(out + "/" + kMapMarkerName);
   std::map<int, std::vector<std::vector<GeoPoint>>> objects;
   std::map<int, std::vector<std::string>> names;
-  for (int n : kObjectLayerFileNumbers) {
-    MapLayerData layer;
-    layer.Kind = kLayerObjects;
-    layer.ObjectsFile = files.ObjectsFile(n);
-    layer.IndexFile = files.IndexFile(n);
-    std::vector<uint8_t> buffer(static_cast<size_t>(kObjectBufferSize));
-    ForEachIndexRecord(layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
-      ASSERT_TRUE(ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize));
-      std::vector<GeoPoint> points;
-      for (uint32_t i = 0; i < r.PointCount; ++i) {
-        const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
-        points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
-      }
-      objects[n].push_back(points);
-      names[n].push_back(LookUpObjectName(layer, r.ObjectId));
-    });
-  }
+  for (int n : kObjectLayerFileNumbers)
+    for (StoredObject& o : ReadLayer(files, n)) {
+      objects[n].push_back(std::move(o.Points));
+      names[n].push_back(std::move(o.Name));
+    }
   ASSERT_EQ(objects[1].size(), 1u);
   EXPECT_EQ(objects[1][0].size(), 5u);
   EXPECT_EQ(objects[1][0][4], (GeoPoint{494000000, 90000000}));
@@ -538,21 +558,8 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
   // Every shield within a metre of the road section it names.
   const MapFileSet files(set + "/" + kMapMarkerName);
   std::map<int64_t, std::vector<GeoPoint>> roads;
-  for (int n : {1, 2, 3, 4, 5, 6}) {
-    MapLayerData layer;
-    layer.Kind = kLayerObjects;
-    layer.ObjectsFile = files.ObjectsFile(n);
-    layer.IndexFile = files.IndexFile(n);
-    std::vector<uint8_t> buffer(static_cast<size_t>(kObjectBufferSize));
-    ForEachIndexRecord(layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
-      if (!ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize)) return;
-      auto& points = roads[r.ObjectId];
-      for (uint32_t i = 0; i < r.PointCount; ++i) {
-        const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
-        points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
-      }
-    });
-  }
+  for (int n : {1, 2, 3, 4, 5, 6})
+    for (StoredObject& o : ReadLayer(files, n)) roads[o.Id] = std::move(o.Points);
   std::set<std::string> shields;
   for (SideFileKind kind : {SideFileKind::Ss1, SideFileKind::Ss2, SideFileKind::Ss3})
     for (const std::string& line : Lines(files.SideFile(kind))) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/mapset/writer/number_text.h"
+
 namespace mapset {
 
 enum class Severity {
@@ -56,9 +58,5 @@ private:
   int64_t warnings_ = 0;
 };
 
-// Numbers with thousands separators, for reading large counts.
-std::string Grouped(int64_t value);
-// A world coordinate in degrees, e.g. "50.1234567".
-std::string Degrees(int64_t units);
 
 }  // namespace mapset

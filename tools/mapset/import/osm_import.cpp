@@ -25,6 +25,7 @@
 #include "tools/mapset/import/tag_table.h"
 #include "tools/mapset/writer/map_set_writer.h"
 #include "tools/mapset/writer/name_encoding.h"
+#include "tools/mapset/writer/number_text.h"
 #include "tools/mapset/writer/shapefile_writer.h"
 
 namespace mapset {
@@ -46,15 +47,6 @@ constexpr double kBorderMarginShare = 0.2;
 constexpr double kProgressEvery = 2.0;  // [s]
 
 using Clock = std::chrono::steady_clock;
-
-std::string Grouped(int64_t v) {
-  std::string digits = std::to_string(v < 0 ? -v : v), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return v < 0 ? "-" + out : out;
-}
 
 std::string Text(const char* value) { return value ? value : ""; }
 std::string_view View(const char* value) { return value ? std::string_view(value) : std::string_view(); }
