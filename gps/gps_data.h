@@ -68,6 +68,13 @@ public:
   int32_t SelectedLocation = -1;
   int32_t SelectedUserPoint = -1;
   int32_t HoverSegment = -1;
+
+  // Counts the changes of the lists; every change of GpsPoints or Locations
+  // ends in RebuildDayList, which counts it, so a kept drawing of the GPS
+  // layer knows it is stale.
+  uint64_t Revision = 0;
+  // What the last drawing of the GPS layer was made of (see gps_layer.h).
+  std::vector<int64_t> DrawnInputs;
 };
 
 // The GPS data of an engine, created on first use.

@@ -1,7 +1,9 @@
 #include "gps/gps_load.h"
 
+#include "gps/gps_layer.h"
 #include "platform/file_io.h"
 #include "render/layer.h"
+#include "render/layer_drawers.h"
 #include "render/layer_loaders.h"
 #include "xml/xml_parse.h"
 
@@ -172,6 +174,7 @@ int LoadGpsFile(CVUVErir& engine) {
 int RebuildDayList(CVUVErir& engine) { return RebuildDayList(GpsDataOf(engine)); }
 
 int RebuildDayList(CGpsEngineData& data) {
+  ++data.Revision;
   data.Days.clear();
   auto all = std::make_unique<COSMGPS>();
   all->Name = kAllDays;
@@ -194,7 +197,10 @@ int RebuildDayList(CGpsEngineData& data) {
   return 0;
 }
 
-void RegisterGpsSubsystem() { SetGpsFileLoader(&LoadGpsFile); }
+void RegisterGpsSubsystem() {
+  SetGpsFileLoader(&LoadGpsFile);
+  SetGpsLayerDrawer(&DrawGpsLayer, &GpsLayerDrawingIsCurrent);
+}
 
 int OpenGpsFile(CVUVErir& mainEngine, const std::string& path) {
   mainEngine.GpsFile.clear();

@@ -18,8 +18,9 @@ int LoadGpsFile(CVUVErir& engine);
 int RebuildDayList(CVUVErir& engine);
 int RebuildDayList(CGpsEngineData& data);
 
-// Makes the layer set-up read GPS files with LoadGpsFile. Call once at
-// start-up, before the loader thread starts.
+// Makes the layer set-up read GPS files with LoadGpsFile and the pipeline
+// draw the GPS layer with DrawGpsLayer. Call once at start-up, before the
+// loader thread starts.
 void RegisterGpsSubsystem();
 
 // The data steps of a hand-off (the window reads the path from the shared

@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineF>
+#include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QScreen>
 #include <QTransform>
@@ -16,6 +18,8 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -302,6 +306,23 @@ const QImage& Bitmap::Image() const {
   return image_ ? *image_ : empty;
 }
 
+std::unique_ptr<Bitmap> LoadBitmapFile(const std::string& path) {
+  if (path.empty()) return nullptr;
+  try {
+    QImageReader reader(QString::fromStdString(path));
+    QImage image = reader.read();
+    if (image.isNull()) return nullptr;
+    auto bitmap = std::unique_ptr<Bitmap>(new Bitmap);
+    bitmap->image_ = std::make_unique<QImage>(image.convertToFormat(kFormat));
+    if (bitmap->image_->isNull()) return nullptr;
+    bitmap->image_->setDotsPerMeterX(kDotsPerMetre);
+    bitmap->image_->setDotsPerMeterY(kDotsPerMetre);
+    return bitmap;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 // ---- Surface ----
 
 struct Surface::State {
@@ -311,6 +332,9 @@ struct Surface::State {
   Pen pen;
   std::vector<QLineF> segments;   // scratch for solid polylines
   std::vector<QPointF> points;    // scratch for dashed polylines
+  // Glyph outlines of texts laid out at the origin, for one font and format.
+  QString outlineKey;
+  std::unordered_map<std::u16string, QPainterPath> outlines;
 };
 
 Surface::Surface(Bitmap& target) : target_(target) {
@@ -514,6 +538,53 @@ Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
   return Status::Ok;
 }
 
+// ---- Ellipses ----
+
+Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
+  if (!painter_) return Record(Status::InvalidParameter);
+  if (!ValidRect(bounds)) return Record(Status::InvalidParameter);
+  if (bounds.Width == 0 || bounds.Height == 0) return Status::Ok;
+  const bool smooth = smoothing_ == SmoothingMode::AntiAlias || smoothing_ == SmoothingMode::HighQuality;
+  const QTransform& world = state_->world;
+  if (!smooth && qAlpha(colour) == 255 && world.type() <= QTransform::TxTranslate) {
+    // Row spans of the pixels whose centres lie inside, written directly.
+    QImage& image = *target_.image_;
+    const double centreShift = halfPixelOffset_ ? 0.5 : 0.0;  // user coordinate of pixel 0's centre
+    const double rx = bounds.Width * 0.5, ry = bounds.Height * 0.5;
+    const double cx = static_cast<double>(bounds.X) + rx + world.dx() - centreShift;  // in pixel indices
+    const double cy = static_cast<double>(bounds.Y) + ry + world.dy() - centreShift;
+    const double top = std::max(std::floor(cy - ry) + 1.0, 0.0);
+    const double bottom = std::min(std::ceil(cy + ry) - 1.0, static_cast<double>(image.height() - 1));
+    const uint32_t value = colour;  // opaque: premultiplied is the same
+    for (double row = top; row <= bottom; row += 1.0) {
+      const double d = (row - cy) / ry;
+      const double q = 1.0 - d * d;
+      if (q <= 0) continue;
+      const double half = rx * std::sqrt(q);
+      const double left = std::max(std::floor(cx - half) + 1.0, 0.0);
+      const double right = std::min(std::ceil(cx + half) - 1.0, static_cast<double>(image.width() - 1));
+      if (right < left) continue;
+      auto* line = reinterpret_cast<uint32_t*>(image.scanLine(static_cast<int>(row)));
+      std::fill(line + static_cast<int>(left), line + static_cast<int>(right) + 1, value);
+    }
+    return Status::Ok;
+  }
+  try {
+    UseGrid(Grid::Centres);
+    const auto mode = painter_->compositionMode();
+    if (qAlpha(colour) == 255) painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->setPen(Qt::NoPen);
+    state_->penSet = false;
+    painter_->setBrush(ToQColor(colour));
+    painter_->drawEllipse(QRectF(bounds.X, bounds.Y, bounds.Width, bounds.Height));
+    painter_->setBrush(Qt::NoBrush);
+    painter_->setCompositionMode(mode);
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
 // ---- Text ----
 
 namespace {
@@ -605,6 +676,58 @@ Status Surface::DrawString(const std::u16string& text, const Font& font, const R
     painter_->setPen(ToQColor(colour));
     state_->penSet = false;
     for (const TextLine& line : block.lines) painter_->drawText(line.baseline, line.text);
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
+Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
+                                  const StringFormat& format, const Pen& pen, Argb fill) {
+  if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
+    return Record(Status::InvalidParameter);
+  }
+  if (!Finite(pen.Width) || pen.Width < 0) return Record(Status::InvalidParameter);
+  try {
+    const Font::Impl& f = *font.impl_;
+    State& st = *state_;
+    // Outlines are kept for texts laid out in an empty rectangle at the
+    // origin; any other layout is built for the one call.
+    const bool cacheable = layout.Width == 0 && layout.Height == 0;
+    QPainterPath built;
+    const QPainterPath* path = nullptr;
+    auto build = [&](const RectF& at, QPainterPath& out) {
+      const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, at, format);
+      for (const TextLine& line : block.lines) out.addText(line.baseline, f.font, line.text);
+    };
+    if (cacheable) {
+      const QString key = f.font.key() + QChar(u'|') + QString::number(static_cast<int>(format.Align)) +
+                          QString::number(static_cast<int>(format.LineAlign));
+      if (key != st.outlineKey || st.outlines.size() > 4096) {
+        st.outlines.clear();
+        st.outlineKey = key;
+      }
+      auto it = st.outlines.find(text);
+      if (it == st.outlines.end()) {
+        QPainterPath fresh;
+        build(RectF{}, fresh);
+        it = st.outlines.emplace(text, std::move(fresh)).first;
+      }
+      path = &it->second;
+    } else {
+      build(layout, built);
+      path = &built;
+    }
+    if (path->isEmpty()) return Status::Ok;
+    UseGrid(Grid::Centres);
+    painter_->save();
+    if (cacheable) painter_->translate(layout.X, layout.Y);
+    QPen outline(ToQColor(pen.Colour), pen.Width < 1.0f ? 0.0 : static_cast<qreal>(pen.Width));
+    painter_->strokePath(*path, outline);
+    painter_->fillPath(*path, ToQColor(fill));
+    painter_->restore();
+    st.penSet = false;
+    st.grid = Grid::Unknown;
   } catch (...) {
     return Record(Status::OutOfMemory);
   }

@@ -60,8 +60,14 @@ public:
 
 private:
   friend class Surface;
+  friend std::unique_ptr<Bitmap> LoadBitmapFile(const std::string& path);
+  Bitmap() = default;
   std::unique_ptr<QImage> image_;
 };
+
+// Reads a picture file (PNG and the other formats the toolkit reads) into a
+// bitmap; null when the file is missing, unreadable or not a picture.
+std::unique_ptr<Bitmap> LoadBitmapFile(const std::string& path);
 
 // Pens: a colour and a width in pixels, with flat caps and mitred joins.
 // A width below 1 draws a line one pixel wide. Dash lengths are multiples of
@@ -160,6 +166,21 @@ public:
   // the map's widths); dashed lines are stroked as one polyline so the
   // pattern runs on across the points.
   Status DrawLines(const Pen& pen, const PointF* points, int32_t count);
+
+  // A filled ellipse in the bounding rectangle, on the grid of lines (pixel
+  // centres on integers unless the half-pixel offset is on), so a circle
+  // centred on a line's point sits centred on the line. Without
+  // anti-aliasing a pixel is filled when its centre lies inside the ellipse;
+  // that case is drawn by a span loop of our own, the fast path for
+  // thousands of markers. The fill replaces pixels like FillRectangle.
+  Status FillEllipse(Argb colour, const RectF& bounds);
+
+  // A text as glyph outlines: laid out like DrawString, its outline stroked
+  // with the pen and its inside filled with the fill colour. The outlines of
+  // a text are kept per surface, so drawing the same text again costs only
+  // the stroke and the fill.
+  Status DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
+                           const StringFormat& format, const Pen& pen, Argb fill);
 
   // The box a text takes with the font. An empty layout rectangle (width and
   // height 0) means unlimited room around its origin, which the alignments

@@ -37,6 +37,9 @@ public:
   // Surfaces are declared after their bitmaps so they are destroyed first.
   std::unique_ptr<platform::Bitmap> LayerImage;
   std::unique_ptr<platform::Surface> LayerGraphics;
+  // Counts the clearings of LayerImage by the pipeline, so a drawing kept
+  // for reuse knows when its pixels were wiped.
+  uint32_t LayerImageClears = 0;
   std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
   std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
   int64_t CasingMaxSpan = 0;         // kind 2: casings while the latitude span is at most this, 10^-7 degree

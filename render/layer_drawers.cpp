@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<GpsLayerDrawer> gGpsLayerDrawer{nullptr};
+std::atomic<GpsLayerCurrent> gGpsLayerCurrent{nullptr};
 }  // namespace
 
 int DrawShapeLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
@@ -16,11 +17,19 @@ int DrawPlacesLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
   return 0;
 }
 
-void SetGpsLayerDrawer(GpsLayerDrawer drawer) { gGpsLayerDrawer.store(drawer, std::memory_order_release); }
+void SetGpsLayerDrawer(GpsLayerDrawer drawer, GpsLayerCurrent current) {
+  gGpsLayerCurrent.store(current, std::memory_order_release);
+  gGpsLayerDrawer.store(drawer, std::memory_order_release);
+}
 
-int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
+int RunGpsLayerDrawer(CVUVErir& engine, COSMThread& layer) {
   if (GpsLayerDrawer drawer = gGpsLayerDrawer.load(std::memory_order_acquire)) drawer(engine, layer);
   return 0;
+}
+
+bool GpsLayerIsCurrent(const CVUVErir& engine, const COSMThread& layer) {
+  GpsLayerCurrent current = gGpsLayerCurrent.load(std::memory_order_acquire);
+  return current != nullptr && current(engine, layer);
 }
 
 bool HasGpsLayerDrawer() { return gGpsLayerDrawer.load(std::memory_order_acquire) != nullptr; }

@@ -14,6 +14,10 @@ int DrawPlacesLayer(CVUVErir& engine, COSMThread& layer);
 // GPS positions (kind 4). The GPS subsystem lives above the engine and
 // registers its drawing once at start-up, before the first repaint.
 using GpsLayerDrawer = int (*)(CVUVErir& engine, COSMThread& layer);
-void SetGpsLayerDrawer(GpsLayerDrawer drawer);
-int DrawGpsLayer(CVUVErir& engine, COSMThread& layer);
+// True when the layer's bitmap still holds the drawing of exactly the
+// engine's current inputs, so a repaint may compose it again as it is.
+using GpsLayerCurrent = bool (*)(const CVUVErir& engine, const COSMThread& layer);
+void SetGpsLayerDrawer(GpsLayerDrawer drawer, GpsLayerCurrent current = nullptr);
+int RunGpsLayerDrawer(CVUVErir& engine, COSMThread& layer);
+bool GpsLayerIsCurrent(const CVUVErir& engine, const COSMThread& layer);
 bool HasGpsLayerDrawer();

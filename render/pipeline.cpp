@@ -6,6 +6,7 @@
 #include "render/layer.h"
 #include "render/layer_drawers.h"
 #include "render/map_objects.h"
+#include "render/overlays.h"
 #include "render/styles.h"
 
 #include <chrono>
@@ -32,7 +33,7 @@ int LayerThreadMain(COSMThread* layer) {
     case 1: DrawShapeLayer(engine, *layer); break;
     case 2: DrawMapObjects(engine, *layer); break;
     case 3: DrawPlacesLayer(engine, *layer); break;
-    case 4: DrawGpsLayer(engine, *layer); break;
+    case 4: RunGpsLayerDrawer(engine, *layer); break;
     default: break;
   }
   // Publishes the layer's bitmaps to the thread that waits for it.
@@ -79,7 +80,12 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
     pictureSurface.SetHalfPixelOffset(true);
 
     const bool complete = RunPipeline(pictureSurface, area) == 0;
-    // The logo and the progress bar of the loading picture are drawn here.
+    if (!complete) {
+      DrawLogo(pictureSurface, area);
+      DrawProgressBar(pictureSurface, area, ProgressDone.load(std::memory_order_relaxed),
+                      ProgressTotal.load(std::memory_order_relaxed), ProgressDone2.load(std::memory_order_relaxed),
+                      ProgressTotal2.load(std::memory_order_relaxed));
+    }
 
     CachedImage = std::make_unique<platform::Bitmap>(fitted.Width, fitted.Height);
     {
@@ -110,13 +116,18 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   own.ViewRect = ViewRect;
   own.AreaWidth = area.Width;
   own.AreaHeight = area.Height;
-  if (gps->LayerGraphics) gps->LayerGraphics->FillRectangle(kLayerKey, Whole(area));
   own.GpsFile = GpsFile;
   own.ShowPoints = ShowPoints;
   own.ShowLines = ShowLines;
   own.ShowNumbers = ShowNumbers;
   gps->LineWidth = DetailFactor(ViewRect);
-  DrawGpsLayer(own, *gps);
+  // A repaint for the blink or a tool-tip changes nothing the layer draws:
+  // its last picture is composed again as it is.
+  if (!GpsLayerIsCurrent(own, *gps)) {
+    if (gps->LayerGraphics) gps->LayerGraphics->FillRectangle(kLayerKey, Whole(area));
+    ++gps->LayerImageClears;
+    RunGpsLayerDrawer(own, *gps);
+  }
   gps->Busy.store(0, std::memory_order_relaxed);
   if (gps->LayerImage) surface.DrawBitmap(*gps->LayerImage, onTarget, Whole(area), platform::ColourKey::Black);
   return 0;
@@ -202,6 +213,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   own.AreaWidth = area.Width;
   own.AreaHeight = area.Height;
   if (layer.LayerGraphics) layer.LayerGraphics->FillRectangle(kLayerKey, Whole(area));
+  ++layer.LayerImageClears;
   layer.MergeState = 0;
 
   const int64_t span = ViewRect.MaxLat - ViewRect.MinLat;
