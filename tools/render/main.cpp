@@ -1,10 +1,15 @@
 // quorvane-render: draws a map set into a PNG file without a window, through
 // the same steps as the viewer (settings lookup, layer set-up, loading,
-// composition).
+// composition), with the positions of a GPS file on top when one is given.
 //
 //   quorvane-render --map-folder DIR --size WxH --out FILE.png
 //                   [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]
+//                   [--gps FILE [--day N] [--span N] [--driver N]
+//                    [--no-points] [--no-lines] [--no-numbers]]
 
+#include "app/navigation.h"
+#include "gps/gps_filters.h"
+#include "gps/gps_load.h"
 #include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/system_info.h"
@@ -30,14 +35,25 @@ struct Options {
   bool HasView = false;
   COSMRect64 View;
   int Repeat = 1;
+  std::string Gps;
+  int Day = 0, Span = 0, Driver = 0;  // positions in the window's lists
+  bool Points = true, Lines = true, Numbers = true;
+  bool HasSelection = false;  // a list position or switch was given
 };
 
 const char kUsage[] =
     "usage: quorvane-render --map-folder DIR --size WxH --out FILE.png\n"
     "                       [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]\n"
+    "                       [--gps FILE [--day N] [--span N] [--driver N]\n"
+    "                        [--no-points] [--no-lines] [--no-numbers]]\n"
     "  --view takes world units (degrees x 10,000,000); without it the view is\n"
-    "  fitted to the bounds of the map set. --repeat N draws N times and prints\n"
-    "  each drawing's milliseconds and the median.\n";
+    "  fitted to the GPS positions of the chosen days, or without --gps to the\n"
+    "  bounds of the map set. --repeat N draws N times and prints each\n"
+    "  drawing's milliseconds and the median.\n"
+    "  --day, --span and --driver take the position in the window's list:\n"
+    "  0 is \"alle Tage\", \"1 Tag\" and \"alle Fahrer\"; spans 0-3 are 1 day,\n"
+    "  2 days, 1 week, 2 weeks. The --no-* switches turn off what the toolbar\n"
+    "  switches turn off.\n";
 
 template <typename T>
 bool ParseNumber(const std::string& text, T& value) {
@@ -74,6 +90,11 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return "help";
+    if (arg == "--no-points" || arg == "--no-lines" || arg == "--no-numbers") {
+      (arg == "--no-points" ? o.Points : arg == "--no-lines" ? o.Lines : o.Numbers) = false;
+      o.HasSelection = true;
+      continue;
+    }
     if (i + 1 >= argc) return "missing value after " + arg;
     const std::string value = argv[++i];
     if (arg == "--map-folder") {
@@ -85,6 +106,13 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--view") {
       if (!ParseView(value, o.View)) return "bad --view '" + value + "' (expected MINLAT,MINLON,MAXLON,MAXLAT)";
       o.HasView = true;
+    } else if (arg == "--gps") {
+      o.Gps = value;
+    } else if (arg == "--day" || arg == "--span" || arg == "--driver") {
+      int& target = arg == "--day" ? o.Day : arg == "--span" ? o.Span : o.Driver;
+      if (!ParseNumber(value, target) || target < 0) return "bad " + arg + " '" + value + "'";
+      if (arg == "--span" && target > 3) return "bad --span '" + value + "' (0 to 3)";
+      o.HasSelection = true;
     } else if (arg == "--repeat") {
       if (!ParseNumber(value, o.Repeat) || o.Repeat < 1 || o.Repeat > 10000) return "bad --repeat '" + value + "'";
     } else {
@@ -94,6 +122,34 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
   if (o.MapFolder.empty()) return "--map-folder is required";
   if (o.Width == 0) return "--size is required";
   if (o.Out.empty()) return "--out is required";
+  if (o.HasSelection && o.Gps.empty()) return "--day, --span, --driver and --no-* need --gps";
+  return {};
+}
+
+// The window's selections on the GPS data, then the fit to the positions of
+// the chosen days. Returns an error text, or empty.
+std::string ApplyGpsChoices(CVUVErir& engine, const Options& o) {
+  if (FindGpsLayerData(engine) == nullptr) return "no GPS positions in '" + o.Gps + "'";
+  // The lists as the window fills them: the driver list is reordered here.
+  const GpsComboTexts lists = FillFilterCombos(engine);
+  if (o.Day >= static_cast<int>(lists.Days.size())) {
+    return "--day " + std::to_string(o.Day) + " is past the day list (" + std::to_string(lists.Days.size()) + " entries)";
+  }
+  if (o.Driver >= static_cast<int>(lists.Drivers.size())) {
+    return "--driver " + std::to_string(o.Driver) + " is past the driver list (" +
+           std::to_string(lists.Drivers.size()) + " entries)";
+  }
+  GpsComboState state;
+  OnSpanSelected(engine, o.Span);
+  OnDaySelected(engine, state, o.Day);
+  OnDriverSelected(engine, state, o.Driver);
+  engine.ShowPoints = o.Points ? 1 : 0;
+  engine.ShowLines = o.Lines ? 1 : 0;
+  engine.ShowNumbers = o.Numbers ? 1 : 0;
+  int64_t minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+  if (GpsBounds(engine, &minLon, &minLat, &maxLon, &maxLat) == 0) {
+    engine.ViewRect = FitRectToBounds(minLon, minLat, maxLon, maxLat);
+  }
   return {};
 }
 
@@ -112,6 +168,10 @@ int main(int argc, char** argv) {
   }
   if (!platform::IsFolder(options.MapFolder)) {
     std::fprintf(stderr, "quorvane-render: map folder '%s' does not exist\n", options.MapFolder.c_str());
+    return 2;
+  }
+  if (!options.Gps.empty() && !platform::PathExists(options.Gps)) {
+    std::fprintf(stderr, "quorvane-render: GPS file '%s' does not exist\n", options.Gps.c_str());
     return 2;
   }
 
@@ -139,10 +199,20 @@ int main(int argc, char** argv) {
   // The layer area is the desktop less a 4 px band: make it exactly W x H.
   platform::SetDesktopClientRect({0, 0, options.Width, options.Height + 4});
 
+  // The GPS layer reads its file during the layer set-up, as in the window.
+  RegisterGpsSubsystem();
   CVUVErir engine;
+  engine.GpsFile = options.Gps;
   engine.SetUpLayers();
   engine.LoadMapObjects();
   engine.Loading.store(0, std::memory_order_release);
+  if (!options.Gps.empty()) {
+    const std::string error = ApplyGpsChoices(engine, options);
+    if (!error.empty()) {
+      std::fprintf(stderr, "quorvane-render: %s\n", error.c_str());
+      return 2;
+    }
+  }
   if (options.HasView) engine.ViewRect = options.View;
 
   platform::Bitmap picture(options.Width, options.Height);
