@@ -13,12 +13,9 @@ constexpr int kCellShiftY = 6;       // cells of 64 px: taller than a box (32 px
 // (at most 2 × 2), a cell being found by open addressing.
 class ReservedBoxes {
 public:
-  explicit ReservedBoxes(size_t expected) {
-    size_t capacity = 64;
-    while (capacity < expected * 4) capacity <<= 1;
-    slots_.assign(capacity, Slot{});
-    boxes_.reserve(expected);
-  }
+  // Starts small: in a dense view most labels are rejected, and the table
+  // grows with the boxes actually reserved.
+  ReservedBoxes() { slots_.assign(256, Slot{}); }
 
   bool Overlaps(const GpsLabelBox& box) const {
     for (int64_t cy = box.Top >> kCellShiftY; cy <= (box.Bottom - 1) >> kCellShiftY; ++cy) {
@@ -140,7 +137,7 @@ std::vector<GpsLabel> PlaceGpsLabels(std::span<const PixelPointF> positions, std
   auto number = [&](size_t k) { return static_cast<int32_t>(end - (first + static_cast<int64_t>(k))); };
   auto add = [&](size_t k) { labels.push_back(GpsLabel{first + static_cast<int32_t>(k), number(k), centre(k)}); };
 
-  ReservedBoxes reserved(n < (1u << 20) ? n : (1u << 20));
+  ReservedBoxes reserved;
   // The first point's box is reserved even when the point is filtered out.
   const GpsLabelBox firstBox = LabelBox(centre(0), DigitCount(number(0)));
   reserved.Reserve(firstBox);

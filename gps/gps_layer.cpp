@@ -110,6 +110,50 @@ private:
   std::vector<platform::PointF> points_;
 };
 
+// Markers of the GPS points as small pictures, one per fill colour and
+// eighth-pixel offset of the centre, made with the same circles as
+// DrawPointMarker and copied through the layer's key. A view of 100,000
+// points then costs copies of 24 × 24 pixels instead of 400,000 circles.
+// Centres snap to an eighth of a pixel, far below what the eye or the
+// circles' edges can tell.
+class MarkerStamps {
+public:
+  // False when the marker must be drawn as circles: a fill that is the key
+  // itself punches a hole through whatever lies below, which a keyed copy
+  // cannot do.
+  bool Draw(platform::Surface& target, float x, float y, platform::Argb fill) {
+    if ((fill & 0x00FFFFFFu) == 0) return false;
+    const double sx = std::floor(static_cast<double>(x) * kSteps + 0.5) / kSteps;
+    const double sy = std::floor(static_cast<double>(y) * kSteps + 0.5) / kSteps;
+    const double ix = std::floor(sx), iy = std::floor(sy);
+    const auto fx = static_cast<int>((sx - ix) * kSteps), fy = static_cast<int>((sy - iy) * kSteps);
+    const uint64_t key = (static_cast<uint64_t>(fill) << 8) | static_cast<uint64_t>(fx * kSteps + fy);
+    auto it = stamps_.find(key);
+    if (it == stamps_.end()) {
+      if (stamps_.size() >= 4096) stamps_.clear();
+      auto stamp = std::make_unique<platform::Bitmap>(kSize, kSize);
+      {
+        platform::Surface surface(*stamp);
+        surface.FillRectangleI(0xFF000000, 0, 0, kSize, kSize);
+        DrawPointMarker(surface, static_cast<float>(kOrigin + static_cast<double>(fx) / kSteps),
+                        static_cast<float>(kOrigin + static_cast<double>(fy) / kSteps), fill);
+      }
+      it = stamps_.emplace(key, std::move(stamp)).first;
+    }
+    const platform::RectF whole{0, 0, kSize, kSize};
+    target.DrawBitmap(*it->second,
+                      platform::RectF{static_cast<float>(ix - kOrigin), static_cast<float>(iy - kOrigin), kSize, kSize},
+                      whole, platform::ColourKey::Black);
+    return true;
+  }
+
+private:
+  static constexpr int kSteps = 8;    // positions a pixel
+  static constexpr int kSize = 24;    // [px]
+  static constexpr int kOrigin = 11;  // marker centre in the stamp [px]
+  std::unordered_map<uint64_t, std::unique_ptr<platform::Bitmap>> stamps_;
+};
+
 bool MarkerMayShow(const PixelPointF& p, float width, float height) {
   return p.X > -kMarkerReach && p.Y > -kMarkerReach && p.X < width + kMarkerReach && p.Y < height + kMarkerReach;
 }
@@ -232,6 +276,7 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
 
   // Markers. A marker exactly like the one drawn just before it changes no
   // pixel, so runs of identical positions cost one marker.
+  MarkerStamps stamps;
   bool havePrevious = false;
   PixelPointF previous;
   platform::Argb previousFill = 0;
@@ -243,7 +288,7 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
     const platform::Argb fill =
         data->GpsPoints[static_cast<size_t>(i)]->User != 0 ? kUserPointFill : TrackColour(*data, i);
     if (havePrevious && p.X == previous.X && p.Y == previous.Y && fill == previousFill) continue;
-    DrawPointMarker(g, p.X, p.Y, fill);
+    if (!stamps.Draw(g, p.X, p.Y, fill)) DrawPointMarker(g, p.X, p.Y, fill);
     havePrevious = true;
     previous = p;
     previousFill = fill;
