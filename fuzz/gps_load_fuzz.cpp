@@ -3,8 +3,8 @@
 // and once spelt out in the file's own tokens behind a declaration. After
 // every load the lists must hold together: "alle Fahrer" first and drivers
 // distinct, each point's driver listed, the day entries covering the points
-// in order; filters, list texts, bounds and distances must not crash, and
-// the distances must be numbers.
+// in order; filters, list texts, bounds, distances and the drawing of the
+// GPS layer must not crash, and the distances must be numbers.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "gps/gps_distance.h"
 #include "gps/gps_filters.h"
+#include "gps/gps_layer.h"
 #include "gps/gps_load.h"
 #include "render/layer.h"
 
@@ -45,7 +46,7 @@ const std::string& FilePath() {
 }
 
 void Verify(CVUVErir& main) {
-  const CGpsEngineData* data = FindGpsData(*main.Layers[0]->Engine);
+  CGpsEngineData* data = FindGpsData(*main.Layers[0]->Engine);
   if (data == nullptr || data->Days.empty() || data->Days[0]->Name != "alle Tage") std::abort();
   const auto n = static_cast<int32_t>(data->GpsPoints.size());
   if (data->Days[0]->Lon != 0 || data->Days[0]->Lat != n - 1) std::abort();
@@ -84,6 +85,14 @@ void Verify(CVUVErir& main) {
       IsPointInSelectedDays(main, i);
     }
     SegmentHitTest(main, ClientRect{0, 0, 64, 32}, PixelPoint{day, 16});
+    COSMThread& layer = *main.Layers[0];
+    CVUVErir& own = *layer.Engine;
+    own.ShowPoints = 1;
+    own.ShowLines = 1;
+    own.ShowNumbers = day % 2;
+    own.ViewRect = day % 3 == 0 ? DefaultWorldRect() : COSMRect64(-1000, -2000, 2000, 1000);
+    data->HoverSegment = day - 1;
+    DrawGpsLayer(own, layer);
   }
 }
 
@@ -107,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto layer = std::make_unique<COSMThread>();
   layer->Kind = 4;
   layer->Engine->GpsFile = FilePath();
+  layer->DrawArea = ::DrawArea{0, 0, 64, 32};
+  layer->LayerImage = std::make_unique<platform::Bitmap>(64, 32);
+  layer->LayerGraphics = std::make_unique<platform::Surface>(*layer->LayerImage);
   main.Layers.push_back(std::move(layer));
 
   LoadAndVerify(main, std::string(reinterpret_cast<const char*>(data), size));
