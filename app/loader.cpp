@@ -91,9 +91,7 @@ void CQuorvaneDlg::RunLoader() {
 
 void CQuorvaneDlg::OnTimer(uintptr_t id) {
   if (id == kBlinkTimer) {
-    MarkerBlink = MarkerBlink != 0 ? 0 : 1;
-    Engine.Dirty = 0;
-    repaint();
+    ApplyTipAction(Tips.FlipBlink());
     return;
   }
   if (id != kLoaderTimer) return;

@@ -1,6 +1,8 @@
 // Pointer and wheel input on the map area of the main window.
 #include "app/navigation.h"
 #include "app/quorvane_dlg.h"
+#include "gps/gps_details.h"
+#include "gps/gps_filters.h"
 #include "platform/file_io.h"
 
 #include <QAbstractItemView>
@@ -47,12 +49,17 @@ void CQuorvaneDlg::OnWheel(QWheelEvent* event) {
 
 void CQuorvaneDlg::mousePressEvent(QMouseEvent* event) {
   if (!InputEnabled()) return;
-  if (event->button() == Qt::LeftButton && Pressed == 0) {
-    // A click on a legend entry goes to the legend once there is GPS data.
-    const QPoint p = event->position().toPoint();
-    PressX = p.x();
-    PressY = p.y();
-    Pressed = 1;
+  if (event->button() == Qt::LeftButton) {
+    const uint8_t mapPending = Engine.Dirty;
+    if (LegendButtonDown(Engine, OverLegend)) {
+      // A click on a legend entry pins or unpins it and starts no drag.
+      RepaintOverMap(mapPending);
+    } else if (Pressed == 0) {
+      const QPoint p = event->position().toPoint();
+      PressX = p.x();
+      PressY = p.y();
+      Pressed = 1;
+    }
   }
   QDialog::mousePressEvent(event);
 }
@@ -68,7 +75,9 @@ void CQuorvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
   const int32_t h = ToolbarHeight();
   if (event->button() == Qt::LeftButton) {
     if (Pressed == 1) {
-      if (ModeRoutePoint || ModeAddLocation || ModeMoveLocation || ModeLocationToRoute || ModeDeleteLocation) {
+      if (OverLegend) {
+        // Released over the legend: neither a tool click nor a pan.
+      } else if (ModeRoutePoint || ModeAddLocation || ModeMoveLocation || ModeLocationToRoute || ModeDeleteLocation) {
         OnLeftClickInMode(p.x(), p.y() - h);
         Engine.Dirty = 0;
       } else {
@@ -80,8 +89,9 @@ void CQuorvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
         } else if (ReleaseX != PressX || ReleaseY != PressY) {
           PanByPixels(Engine, ReleaseX - PressX, ReleaseY - PressY);
           Engine.Dirty = 1;
+        } else {
+          LegendButtonUpWithoutDrag(Engine);
         }
-        // A click without movement unpins the legend entry once there is a legend.
       }
       Pressed = 0;
       update();
@@ -112,7 +122,7 @@ void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   const int32_t h = ToolbarHeight();
   const int32_t mapY = p.y() - h;
-  // Legend hover, the point tool-tips and the segment hover come with the GPS layer.
+  HoverGps(p.x(), mapY);
   PointerX = p.x();
   PointerY = mapY;
 
@@ -125,6 +135,36 @@ void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
   if (Pressed == 1 && ModeZoomBox == 1) update();
   if (PositionText != nullptr) PositionText->setText(QString::fromStdString(FormatPosition(world)));
   QDialog::mouseMoveEvent(event);
+}
+
+void CQuorvaneDlg::HoverGps(int32_t x, int32_t mapY) {
+  const ClientRect mapRect{0, ToolbarHeight(), width(), height()};
+  const uint8_t mapPending = Engine.Dirty;
+  const int32_t entry =
+      LegendHitTest(Engine, mapRect, PixelPointF{static_cast<float>(x), static_cast<float>(mapY)});
+  if (LegendMouseMove(Engine, OverLegend, entry)) RepaintOverMap(mapPending);
+  if (ShowPoints) ApplyTipAction(Tips.HoverPoints(Engine, mapRect, PixelPoint{x, mapY}, ToolbarHeight()));
+  if (ShowLines && ShowPoints && Tips.TipIndex == -1) {
+    ApplyTipAction(Tips.HoverSegments(Engine, mapRect, PixelPoint{x, mapY}));
+  }
+}
+
+void CQuorvaneDlg::ApplyTipAction(const GpsTipAction& action) {
+  if (action.StopBlink) BlinkTimer.stop();
+  if (action.StartBlink) BlinkTimer.start(CGpsTipState::kBlinkPeriodMs);
+  if (action.RepaintNow) {
+    RepaintOverMap(Engine.Dirty);
+  } else if (action.Invalidate) {
+    update();
+  }
+}
+
+void CQuorvaneDlg::RepaintOverMap(uint8_t mapPending) {
+  // Only the GPS layer or the overlays changed, so the cached map picture
+  // serves; a map redraw still pending from before (a pan whose repaint has
+  // not run yet) must not be lost to this repaint.
+  Engine.Dirty = mapPending != 0 ? 1 : 0;
+  repaint();
 }
 
 void CQuorvaneDlg::OnLeftClickInMode(int32_t /*x*/, int32_t /*y*/) {

@@ -10,6 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/system_info.h"
+#include "render/overlays.h"
 #include "resources/toolbar_art.h"
 
 #include <QAction>
@@ -264,7 +265,11 @@ void CQuorvaneDlg::OnCommand(int id) {
     repaint();
   };
   switch (id) {
-    case 1000: toggleSwitch(ShowPoints, Engine.ShowPoints); break;
+    case 1000:
+      // Without points there is nothing for a box or the marker to describe.
+      if (ShowPoints != 0) ApplyTipAction(Tips.Hide());
+      toggleSwitch(ShowPoints, Engine.ShowPoints);
+      break;
     case 1001: toggleSwitch(ShowLines, Engine.ShowLines); break;
     case 1002: toggleSwitch(ShowNumbers, Engine.ShowNumbers); break;
     case 1003: ToggleMode(ModeRoutePoint); break;
@@ -318,6 +323,8 @@ void CQuorvaneDlg::OnSpanSelected(int index) { ApplyGpsAction(::OnSpanSelected(E
 
 void CQuorvaneDlg::ApplyGpsAction(GpsViewAction action) {
   if (action == GpsViewAction::None) return;
+  // Point numbers follow the selection, so a box open from before would be stale.
+  ApplyTipAction(Tips.Hide());
   UpdateRouteStatus();
   if (action == GpsViewAction::RefitAndRepaint) FitToGpsData();
   repaint();
@@ -351,10 +358,20 @@ void CQuorvaneDlg::paintEvent(QPaintEvent* event) {
       Engine.ComposeMap(surface, platform::RectI{0, 0, mapWidth, mapHeight});
       QGuiApplication::restoreOverrideCursor();
     }
-    if (picture.IsValid()) painter.drawImage(0, y0, picture.Image());
+    if (picture.IsValid()) {
+      {
+        // The boxes and the marker are placed in client pixels; they go onto
+        // the map picture, not into the cached one, and whatever would fall
+        // above the map lies under the toolbar anyway.
+        platform::Surface overlays(picture);
+        overlays.TranslateTransform(0.0f, static_cast<float>(-y0));
+        if (Tips.TipVisible == 1) DrawTipBoxes(overlays, mapWidth, mapHeight, Tips.TipX, Tips.TipY, Tips.TipLines);
+        Tips.DrawBlinkMarker(overlays);
+      }
+      painter.drawImage(0, y0, picture.Image());
+    }
   }
   if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(painter, ToolbarHeight());
-  // The tool-tip boxes and the blinking marker follow here with the GPS point details.
   if (PositionText != nullptr) PositionText->setText(QStringLiteral("Position:"));
 }
 
@@ -423,6 +440,8 @@ int CQuorvaneDlg::OnOpenGps() {
     return 0;
   }
   if (::OpenGpsFile(Engine, path) != 0) return 0;
+  ApplyTipAction(Tips.Hide());
+  OverLegend = false;
   FillFilterCombos();
   for (QComboBox* list : {DayCombo, DriverCombo}) {
     if (list != nullptr && list->count() > 0) list->setCurrentIndex(0);

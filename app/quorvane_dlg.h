@@ -5,6 +5,7 @@
 // program.
 
 #include "app/toolbar.h"
+#include "gps/gps_details.h"
 #include "gps/gps_filters.h"
 #include "platform/instance_channel.h"
 #include "render/engine.h"
@@ -58,12 +59,10 @@ public:
   QComboBox* SpanCombo = nullptr;    // control 1206
   int32_t LastDaySel = -1;
   int32_t LastDriverSel = -1;
-  int32_t TipIndex = -1;
+  // The point and segment tool-tips with their blinking marker: TipIndex,
+  // TipVisible, TipX, TipY, MarkerX, MarkerY, MarkerBlink, TipLines.
+  CGpsTipState Tips;
   QIcon Icon;
-  uint8_t TipVisible = 0;
-  int32_t TipX = 0, TipY = 0, MarkerX = 0, MarkerY = 0;  // [px]
-  uint8_t MarkerBlink = 0;
-  std::vector<std::string> TipLines;
   uint8_t WheelZoom = 1;
   int32_t LastWidth = 0, LastHeight = 0;  // client size of the last resize [px]
   uint8_t Pressed = 0;
@@ -85,6 +84,7 @@ public:
   int32_t ModeDeleteLocation = 0;
   int32_t ModeMoveLocation = 0;
   int32_t ModeZoomBox = 0;
+  bool OverLegend = false;  // the pointer is over a legend entry
 
   QLabel* StatusText = nullptr;
   QLabel* MapInfoText = nullptr;
@@ -96,6 +96,9 @@ public:
 
   // The toolbar action of a button id, or null.
   QAction* ButtonAction(int id) const;
+
+  // True while timer 1234567 makes the marker blink.
+  bool BlinkTimerActive() const { return BlinkTimer.isActive(); }
 
 protected:
   void accept() override { OnOK(); }
@@ -123,6 +126,11 @@ private:
   void OnLeftClickInMode(int32_t x, int32_t y);
   void OnRightClickInMode(int32_t x, int32_t y);
   void DrawZoomBand(QPainter& painter, int32_t mapTop) const;
+  // Pointer moves over the GPS data: legend, points, segments.
+  void HoverGps(int32_t x, int32_t mapY);
+  void ApplyTipAction(const GpsTipAction& action);
+  // Repaints at once after a change of the GPS layer or the overlays only.
+  void RepaintOverMap(uint8_t mapPending);
   void OnHelp();
   void OnAbout();
   std::string MapInfo() const;
