@@ -365,17 +365,17 @@ void CQuorvaneDlg::paintEvent(QPaintEvent* event) {
         // above the map lies under the toolbar anyway.
         platform::Surface overlays(picture);
         overlays.TranslateTransform(0.0f, static_cast<float>(-y0));
+        if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(overlays, ToolbarHeight());
         if (Tips.TipVisible == 1) DrawTipBoxes(overlays, mapWidth, mapHeight, Tips.TipX, Tips.TipY, Tips.TipLines);
         Tips.DrawBlinkMarker(overlays);
       }
       painter.drawImage(0, y0, picture.Image());
     }
   }
-  if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(painter, ToolbarHeight());
   if (PositionText != nullptr) PositionText->setText(QStringLiteral("Position:"));
 }
 
-void CQuorvaneDlg::DrawZoomBand(QPainter& painter, int32_t mapTop) const {
+void CQuorvaneDlg::DrawZoomBand(platform::Surface& surface, int32_t mapTop) const {
   // PointerY is a map-area value; back in client pixels the band ends at the
   // pointer, so it is the same whichever way the box is dragged.
   const int32_t pointerY = PointerY + mapTop;
@@ -384,18 +384,16 @@ void CQuorvaneDlg::DrawZoomBand(QPainter& painter, int32_t mapTop) const {
   const int32_t top = std::min(PressY, pointerY);
   const int32_t bottom = std::max(PressY, pointerY);
   if (right - left < 2 || bottom - top < 2) return;
-  // A dotted outline in both black and white shows on any map colour.
-  const QRect band(left, top, right - left - 1, bottom - top - 1);
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(Qt::white, 0));
-  painter.drawRect(band);
-  QPen dots(QColor(0x10, 0x10, 0x10), 0);
-  dots.setDashPattern({1.0, 1.0});
-  painter.setPen(dots);
-  painter.drawRect(band);
-  painter.restore();
+  // A white outline under dark dots shows on any map colour.
+  const int32_t w = right - left, h = bottom - top;
+  surface.FillRectangleI(0xFFFFFFFF, left, top, w, 1);
+  surface.FillRectangleI(0xFFFFFFFF, left, bottom - 1, w, 1);
+  surface.FillRectangleI(0xFFFFFFFF, left, top, 1, h);
+  surface.FillRectangleI(0xFFFFFFFF, right - 1, top, 1, h);
+  const auto l = static_cast<float>(left), t = static_cast<float>(top);
+  const auto r = static_cast<float>(right - 1), b = static_cast<float>(bottom - 1);
+  const platform::PointF outline[5] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
+  surface.DrawLines(platform::Pen{0xFF101010, 0.0f, platform::DashStyle::Dot}, outline, 5);
 }
 
 void CQuorvaneDlg::OnHelp() {

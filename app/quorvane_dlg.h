@@ -125,7 +125,8 @@ private:
   int32_t ToolbarHeight() const;  // [px]
   void OnLeftClickInMode(int32_t x, int32_t y);
   void OnRightClickInMode(int32_t x, int32_t y);
-  void DrawZoomBand(QPainter& painter, int32_t mapTop) const;
+  // The rubber band of the zoom box, on a surface in client pixels.
+  void DrawZoomBand(platform::Surface& surface, int32_t mapTop) const;
   // Pointer moves over the GPS data: legend, points, segments.
   void HoverGps(int32_t x, int32_t mapY);
   void ApplyTipAction(const GpsTipAction& action);

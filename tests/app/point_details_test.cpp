@@ -210,3 +210,35 @@ TEST_F(PointDetailsTest, WithoutGpsDataThePointerShowsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rubber band of the zoom box: a white outline under dark dots, the same
+// rectangle whichever way it is dragged.
+TEST_F(PointDetailsTest, ZoomBandOutlinesTheDraggedBox) {
+  auto dlg = OpenWithTour();
+  ASSERT_TRUE(dlg);
+  dlg->OnCommand(1011);
+  ASSERT_EQ(dlg->ModeZoomBox, 1);
+  const int32_t top = dlg->Toolbar->height() + 60;
+  for (const auto& [from, to] : {std::pair{QPoint(100, top), QPoint(300, top + 100)},
+                                 std::pair{QPoint(300, top + 100), QPoint(100, top)}}) {
+    SendMouse(*dlg, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(*dlg, QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
+    const QImage shot = dlg->grab().toImage();
+    auto onBand = [](QRgb c) { return c == 0xFFFFFFFFu || c == 0xFF101010u; };
+    int edge = 0;
+    for (int x = 100; x < 300; ++x) edge += onBand(shot.pixel(x, top)) && onBand(shot.pixel(x, top + 99)) ? 1 : 0;
+    EXPECT_EQ(edge, 200);
+    int dark = 0;
+    for (int x = 100; x < 300; ++x) dark += shot.pixel(x, top) == 0xFF101010u ? 1 : 0;
+    EXPECT_GT(dark, 50);
+    EXPECT_LT(dark, 150) << "dotted, not solid";
+    EXPECT_FALSE(onBand(shot.pixel(200, top + 50)) && onBand(shot.pixel(201, top + 50))) << "inside is the map";
+    SendMouse(*dlg, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    dlg->OnCommand(1011);  // the release zoomed and the mode stays: switch it off and on again
+    dlg->OnCommand(1011);
+  }
+}
+
+}  // namespace
