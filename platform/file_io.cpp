@@ -1,7 +1,9 @@
 #include "platform/file_io.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,26 @@ ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
     other.fd_ = -1;
   }
   return *this;
+}
+
+// The mapping stays valid after the file is closed.
+MappedFile::~MappedFile() { Unmap(); }
+
+bool MappedFile::Map(const ReadOnlyFile& file) {
+  Unmap();
+  const int64_t size = file.Size();
+  if (file.fd_ < 0 || size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return false;
+  void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, file.fd_, 0);
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<const uint8_t*>(p);
+  size_ = size;
+  return true;
+}
+
+void MappedFile::Unmap() {
+  if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool ReadOnlyFile::Open(const std::string& path) {

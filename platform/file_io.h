@@ -36,6 +36,7 @@ public:
   int64_t ReadAt(int64_t offset, void* target, int64_t count) const;
 
 private:
+  friend class MappedFile;
   int fd_ = -1;
 };
 
@@ -66,6 +67,26 @@ public:
 
 private:
   int fd_ = -1;
+};
+
+// A whole file mapped read-only into memory, so a large file read again and
+// again costs no copy. The file must not shrink while it is mapped.
+class MappedFile {
+public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps an open file; false when it is empty or cannot be mapped.
+  bool Map(const ReadOnlyFile& file);
+  void Unmap();
+  const uint8_t* Data() const { return data_; }
+  int64_t Size() const { return size_; }
+
+private:
+  const uint8_t* data_ = nullptr;
+  int64_t size_ = 0;
 };
 
 }  // namespace platform
