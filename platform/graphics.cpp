@@ -275,6 +275,9 @@ Font::~Font() = default;
 
 bool Font::IsValid() const { return impl_ && impl_->valid; }
 float Font::SizePoints() const { return impl_ ? impl_->sizePoints : 0.0f; }
+void Font::SetUnderline(bool on) {
+  if (impl_) impl_->font.setUnderline(on);
+}
 std::string Font::Family() const { return impl_ ? impl_->family : std::string(); }
 
 // ---- Bitmap ----
@@ -585,6 +588,34 @@ Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
   return Status::Ok;
 }
 
+// ---- Polygons ----
+
+Status Surface::FillPolygon(Argb colour, const PointF* points, int32_t count, FillMode mode) {
+  if (!painter_ || points == nullptr || count < 3) return Record(Status::InvalidParameter);
+  if (mode != FillMode::Alternate && mode != FillMode::Winding) return Record(Status::InvalidParameter);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!Finite(points[i].X) || !Finite(points[i].Y)) return Record(Status::InvalidParameter);
+  }
+  if (qAlpha(colour) == 0) return Status::Ok;
+  try {
+    UseGrid(Grid::Centres);
+    State& st = *state_;
+    st.points.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) st.points[static_cast<size_t>(i)] = QPointF(points[i].X, points[i].Y);
+    const auto composition = painter_->compositionMode();
+    if (qAlpha(colour) == 255) painter_->setCompositionMode(QPainter::CompositionMode_Source);
+    painter_->setPen(Qt::NoPen);
+    st.penSet = false;
+    painter_->setBrush(ToQColor(colour));
+    painter_->drawPolygon(st.points.data(), count, mode == FillMode::Alternate ? Qt::OddEvenFill : Qt::WindingFill);
+    painter_->setBrush(Qt::NoBrush);
+    painter_->setCompositionMode(composition);
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
 // ---- Text ----
 
 namespace {
@@ -728,6 +759,53 @@ Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, 
     painter_->restore();
     st.penSet = false;
     st.grid = Grid::Unknown;
+  } catch (...) {
+    return Record(Status::OutOfMemory);
+  }
+  return Status::Ok;
+}
+
+Status Surface::MeasureStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
+                                     const StringFormat& format, RectF& bounds) {
+  bounds = RectF{layout.X, layout.Y, 0, 0};
+  if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
+    return Record(Status::InvalidParameter);
+  }
+  try {
+    const Font::Impl& f = *font.impl_;
+    State& st = *state_;
+    // Shares the outlines DrawStringOutline keeps, so measuring a text and
+    // then drawing it builds its outline once.
+    const bool cacheable = layout.Width == 0 && layout.Height == 0;
+    auto build = [&](const RectF& at, QPainterPath& out) {
+      const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, at, format);
+      for (const TextLine& line : block.lines) out.addText(line.baseline, f.font, line.text);
+    };
+    QRectF box;
+    if (cacheable) {
+      const QString key = f.font.key() + QChar(u'|') + QString::number(static_cast<int>(format.Align)) +
+                          QString::number(static_cast<int>(format.LineAlign));
+      if (key != st.outlineKey || st.outlines.size() > 4096) {
+        st.outlines.clear();
+        st.outlineKey = key;
+      }
+      auto it = st.outlines.find(text);
+      if (it == st.outlines.end()) {
+        QPainterPath fresh;
+        build(RectF{}, fresh);
+        it = st.outlines.emplace(text, std::move(fresh)).first;
+      }
+      if (it->second.isEmpty()) return Status::Ok;
+      box = it->second.boundingRect().translated(layout.X, layout.Y);
+    } else {
+      QPainterPath built;
+      build(layout, built);
+      if (built.isEmpty()) return Status::Ok;
+      box = built.boundingRect();
+    }
+    const QRectF mapped = st.world.mapRect(box);
+    bounds = RectF{static_cast<float>(mapped.x()), static_cast<float>(mapped.y()), static_cast<float>(mapped.width()),
+                   static_cast<float>(mapped.height())};
   } catch (...) {
     return Record(Status::OutOfMemory);
   }

@@ -98,6 +98,9 @@ public:
   float SizePoints() const;
   std::string Family() const;  // the family asked for
 
+  // Underlines the text drawn with the font, outlines included.
+  void SetUnderline(bool on);
+
 private:
   friend class Surface;
   struct Impl;
@@ -105,6 +108,8 @@ private:
 };
 
 enum class TextAlign { Near, Center, Far };
+
+enum class FillMode { Alternate, Winding };
 
 struct StringFormat {
   TextAlign Align = TextAlign::Near;      // horizontal
@@ -175,12 +180,26 @@ public:
   // thousands of markers. The fill replaces pixels like FillRectangle.
   Status FillEllipse(Argb colour, const RectF& bounds);
 
+  // A filled polygon through count points (count >= 3), closed from the last
+  // point to the first, on the grid of lines like FillEllipse, without an
+  // outline. Alternate fills by the even-odd rule, Winding by the non-zero
+  // one. A fully transparent colour leaves the pixels; an opaque fill
+  // replaces them. Coordinates are expected within a few million pixels of
+  // the surface (clip before).
+  Status FillPolygon(Argb colour, const PointF* points, int32_t count, FillMode mode);
+
   // A text as glyph outlines: laid out like DrawString, its outline stroked
   // with the pen and its inside filled with the fill colour. The outlines of
   // a text are kept per surface, so drawing the same text again costs only
   // the stroke and the fill.
   Status DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
                            const StringFormat& format, const Pen& pen, Argb fill);
+
+  // The bounds of the glyph outlines that DrawStringOutline would draw for
+  // the same arguments (without the pen's width); an empty box at the layout
+  // origin when the text has no outline.
+  Status MeasureStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
+                              const StringFormat& format, RectF& bounds);
 
   // The box a text takes with the font. An empty layout rectangle (width and
   // height 0) means unlimited room around its origin, which the alignments

@@ -25,6 +25,7 @@ CVUVErir::~CVUVErir() {
   GpsFile.clear();
   CachedImage.reset();
   ClearLayers();
+  ClearSideLists();
   platform::DebugPrintf("Time for clearing memory = %i ms\r\n", static_cast<int>(platform::TickCount() - start));
 }
 

@@ -3,6 +3,7 @@
 // drawn into. The main window holds one; every layer owns a private one with
 // a copy of the view for its drawing thread.
 
+#include "mapdata/side_files.h"
 #include "platform/graphics.h"
 #include "render/coordinates.h"
 
@@ -22,7 +23,9 @@ public:
   virtual ~CEngineExtension() = default;
 };
 
-class CVUVErir {
+// The place and street-symbol lists (COSMSideLists) are filled only in the
+// engine of the oceans-and-places layer, and in the temporary readers.
+class CVUVErir : public COSMSideLists {
 public:
   CVUVErir();
   virtual ~CVUVErir();

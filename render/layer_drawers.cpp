@@ -1,5 +1,8 @@
 #include "render/layer_drawers.h"
 
+#include "render/places_layer.h"
+#include "render/shape_layer.h"
+
 #include <atomic>
 
 namespace {
@@ -7,15 +10,9 @@ std::atomic<GpsLayerDrawer> gGpsLayerDrawer{nullptr};
 std::atomic<GpsLayerCurrent> gGpsLayerCurrent{nullptr};
 }  // namespace
 
-int DrawShapeLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
-  // Boundaries are not drawn yet: the layer stays empty.
-  return 0;
-}
+int DrawShapeLayer(CVUVErir& engine, COSMThread& layer) { return DrawBoundaryShapes(engine, layer); }
 
-int DrawPlacesLayer(CVUVErir& /*engine*/, COSMThread& /*layer*/) {
-  // Place names and street symbols are not drawn yet: the layer stays empty.
-  return 0;
-}
+int DrawPlacesLayer(CVUVErir& engine, COSMThread& layer) { return DrawOceansAndCities(engine, layer); }
 
 void SetGpsLayerDrawer(GpsLayerDrawer drawer, GpsLayerCurrent current) {
   gGpsLayerCurrent.store(current, std::memory_order_release);

@@ -165,7 +165,7 @@ TEST_F(EngineTest, ReleaseWritesOneTimingLinePerEngineLayersFirst) {
   const std::string out = testing::internal::GetCapturedStderr();
   int lines = 0;
   for (size_t pos = 0; (pos = out.find("Time for clearing memory = ", pos)) != std::string::npos; ++pos) ++lines;
-  EXPECT_EQ(lines, 26);  // 25 layer engines, then the main engine
+  EXPECT_EQ(lines, 36);  // 10 side-file readers, 25 layer engines, then the main engine
   EXPECT_NE(out.find(" ms\r\n"), std::string::npos);
 }
 

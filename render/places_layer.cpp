@@ -1,0 +1,241 @@
+#include "render/places_layer.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/system_info.h"
+#include "render/engine.h"
+#include "render/layer.h"
+#include "render/name_text.h"
+#include "render/placed_rects.h"
+
+namespace {
+
+// Room left free around every name. [px]
+constexpr int32_t kNameMargin = 10;
+// Pixels per point at the drawing's 96 dpi.
+constexpr float kPointsPerPixel = 0.75f;
+
+struct PlaceStyle {
+  float HeightPx;        // glyph height (em) [px]
+  bool Underlined;
+  platform::Argb Fill;
+  platform::Argb Halo;
+};
+
+struct ShieldColours {
+  platform::Argb Shield, Border, Text;
+};
+
+// Truncates toward zero, held within int32 so that far-away points cannot
+// overflow the pixel arithmetic.
+int32_t TruncPx(double v) {
+  if (std::isnan(v)) return 0;
+  constexpr double limit = 1 << 30;
+  if (v >= limit) return 1 << 30;
+  if (v <= -limit) return -(1 << 30);
+  return static_cast<int32_t>(v);
+}
+
+// The view widened by half its spans on every side, for the integer test
+// that rejects far-away records before any projection.
+struct WideView {
+  int64_t MinLat, MaxLat, MinLon, MaxLon;
+  explicit WideView(const COSMRect64& v) {
+    const int64_t latHalf = (v.MaxLat - v.MinLat) / 2;
+    const int64_t lonHalf = (v.MaxLon - v.MinLon) / 2;
+    MinLat = v.MinLat - latHalf;
+    MaxLat = v.MaxLat + latHalf;
+    MinLon = v.MinLon - lonHalf;
+    MaxLon = v.MaxLon + lonHalf;
+  }
+  bool Holds(int64_t lon, int64_t lat) const {
+    return lon >= MinLon && lon <= MaxLon && lat >= MinLat && lat <= MaxLat;
+  }
+};
+
+const platform::StringFormat kCentred{platform::TextAlign::Center, platform::TextAlign::Center};
+
+// The claim of a glyph outline: its bounds, truncated and widened on every
+// side. False when the text has no outline, which then claims nothing.
+bool OutlineClaim(platform::Surface& surface, const std::u16string& text, const platform::Font& font, float x, float y,
+                  platform::RectI& claim) {
+  platform::RectF b;
+  if (surface.MeasureStringOutline(text, font, platform::RectF{x, y, 0, 0}, kCentred, b) != platform::Status::Ok)
+    return false;
+  if (b.Width <= 0 && b.Height <= 0) return false;
+  claim = platform::RectI{TruncPx(b.X) - kNameMargin, TruncPx(b.Y) - kNameMargin,
+                          TruncPx(static_cast<double>(b.X) + b.Width) + kNameMargin,
+                          TruncPx(static_cast<double>(b.Y) + b.Height) + kNameMargin};
+  return true;
+}
+
+// Each word of an ocean or continent name on its own line.
+std::u16string OceanText(const std::string& name) {
+  std::string split;
+  split.reserve(name.size() + 8);
+  for (char c : name) {
+    if (c == ' ') {
+      split += "\r\n";
+    } else if (c == '-') {
+      split += "-\r\n";
+    } else {
+      split += c;
+    }
+  }
+  return platform::DecodeCp1252(split);
+}
+
+void DrawOceans(platform::Surface& surface, const CityList& oceans, const ::DrawArea& area,
+                const ScreenProjection& projection, CPlacedRects& placed) {
+  if (oceans.empty()) return;
+  platform::Font font("Courier New", area.Width * 20.0f / 1600.0f * kPointsPerPixel, platform::FontStyle::Bold);
+  if (!font.IsValid()) return;
+  const platform::Pen noHalo{0x00000000, 0.0f};
+  for (const auto& record : oceans) {
+    const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
+    const std::u16string text = OceanText(record->Name);
+    platform::RectI claim;
+    if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) continue;
+    if (placed.Intersects(claim)) continue;
+    placed.Add(claim);
+    // Labels of another class take their room but show nothing.
+    platform::Argb fill = 0;
+    if (record->PlaceClass == 10) fill = 0xFF2A535F;
+    if (record->PlaceClass == 20) fill = 0xFF726F69;
+    if (fill != 0) surface.DrawStringOutline(text, font, platform::RectF{p.X, p.Y, 0, 0}, kCentred, noHalo, fill);
+  }
+}
+
+void DrawPlaces(platform::Surface& surface, const CityList& places, const PlaceStyle& style, bool originalNames,
+                const ::DrawArea& area, const WideView& wide, const ScreenProjection& projection,
+                CPlacedRects& placed) {
+  if (places.empty()) return;
+  platform::Font font("Arial", style.HeightPx * kPointsPerPixel, platform::FontStyle::Bold);
+  if (!font.IsValid()) return;
+  if (style.Underlined) font.SetUnderline(true);
+  const platform::Pen halo{style.Halo, 3.0f};
+  const float w = area.Width;
+  const float h = area.Height;
+  for (const auto& record : places) {
+    if (!wide.Holds(record->Lon, record->Lat)) continue;
+    const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
+    if (!(p.X > -1.0f && p.X < w + 1.0f && p.Y > -1.0f && p.Y < h + 1.0f)) continue;
+    const std::u16string text = DecodeNameText(originalNames ? record->Name : record->DefaultName);
+    platform::RectI claim;
+    if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) continue;
+    if (placed.Intersects(claim)) continue;
+    placed.Add(claim);
+    surface.DrawStringOutline(text, font, platform::RectF{p.X, p.Y, 0, 0}, kCentred, halo, style.Fill);
+  }
+}
+
+bool ShieldTextAccepted(const std::string& text) {
+  if (text.empty() || text.size() > 7) return false;
+  const char c = text[0];
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolList& symbols, const ::DrawArea& area,
+                      const COSMRect64& view, CPlacedRects& placed) {
+  const ShieldColours colours = listNumber == 1 ? ShieldColours{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF}
+                                                : ShieldColours{0xFFFFFF00, 0xFF101010, 0xFF101010};
+  const float w = area.Width;
+  const float h = area.Height;
+  if (symbols.empty() || !(w > 0.0f) || !(h > 0.0f)) return 0;
+
+  auto font = std::make_unique<platform::Font>(
+      "Arial", static_cast<float>(static_cast<int32_t>(w * 10.0f / 1600.0f)), platform::FontStyle::Bold);
+  for (const char* family : {"Calibri", "Courier New", "Microsoft Sans Serif"}) {
+    if (font->IsValid()) break;
+    font = std::make_unique<platform::Font>(family, 10.0f, platform::FontStyle::Bold);
+  }
+  if (!font->IsValid()) return 0;
+  const int32_t margin = static_cast<int32_t>(64000.0f / w);
+
+  const WideView wide(view);
+  const ScreenProjection projection(area, view);
+  const platform::Pen border{colours.Border, 1.0f};
+  for (const auto& record : symbols) {
+    if (!wide.Holds(record->Lon, record->Lat)) continue;
+    if (!ShieldTextAccepted(record->Text)) continue;
+    const std::u16string text = platform::DecodeCp1252(record->Text);
+    // Short numbers get the shield of a three-character one.
+    std::u16string measured = text;
+    while (measured.size() < 3) measured += u'A';
+    platform::RectF box;
+    if (surface.MeasureString(measured, *font, platform::RectF{}, kCentred, box) != platform::Status::Ok) continue;
+    const int32_t sw = TruncPx(static_cast<double>(box.Width) + 4.0);
+    const int32_t sh = TruncPx(static_cast<double>(box.Height) + 4.0);
+
+    const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
+    if (!(p.X + static_cast<float>(sw) > 0.0f && p.Y + static_cast<float>(sh) > 0.0f &&
+          p.X - static_cast<float>(sw) < w && p.Y - static_cast<float>(sh) < h))
+      continue;
+    const int32_t x0 = TruncPx(static_cast<double>(p.X) - sw / 2);
+    const int32_t y0 = TruncPx(static_cast<double>(p.Y) - sh / 2);
+    const platform::RectI test{x0 - margin, y0 - margin, x0 + sw + 2 * margin, y0 + sh + 2 * margin};
+    if (placed.Intersects(test)) continue;
+    placed.Add(platform::RectI{x0, y0, x0 + sw, y0 + sh});
+
+    surface.FillRectangleI(colours.Shield, x0, y0, sw, sh);
+    const auto l = static_cast<float>(x0 + 1);
+    const auto t = static_cast<float>(y0 + 1);
+    const auto r = static_cast<float>(x0 + sw - 2);
+    const auto b = static_cast<float>(y0 + sh - 2);
+    const platform::PointF frame[5] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
+    surface.DrawLines(border, frame, 5);
+    surface.DrawString(text, *font, platform::RectF{p.X, p.Y, 0, 0}, kCentred, colours.Text);
+  }
+  return 0;
+}
+
+int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
+  const uint32_t start = platform::TickCount();
+  if (!layer.LayerGraphics) return 0;
+  platform::Surface& surface = *layer.LayerGraphics;
+  const platform::SmoothingMode smoothing = surface.GetSmoothingMode();
+  CPlacedRects placed;
+
+  const ::DrawArea area = layer.DrawArea;
+  const COSMRect64 view = engine.ViewRect;
+  const int64_t span = view.MaxLat - view.MinLat;
+  const ScreenProjection projection(area, view);
+  const WideView wide(view);
+  const bool originalNames = engine.ShowOriginalNames != 0;
+
+  if (span >= kOceanMinSpan) DrawOceans(surface, engine.OceanPlaces, area, projection, placed);
+
+  if (span <= kLargePlacesMaxSpan) {
+    const float larger = span <= kLargerNamesMaxSpan ? 2.0f : 0.0f;
+    const float e = area.Width * 16.0f / 1600.0f + larger;
+    DrawPlaces(surface, engine.CityPlaces0, PlaceStyle{e + 5.0f, true, 0xFF303030, 0xFFA0A0A0}, originalNames, area,
+               wide, projection, placed);
+    DrawPlaces(surface, engine.CityPlaces1, PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, area, wide,
+               projection, placed);
+    if (span <= kPlaces2MaxSpan) {
+      DrawPlaces(surface, engine.CityPlaces2, PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames,
+                 area, wide, projection, placed);
+      if (span <= kPlaces3MaxSpan) {
+        DrawPlaces(surface, engine.CityPlaces3, PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames,
+                   area, wide, projection, placed);
+        if (span <= kPlaces4MaxSpan) {
+          DrawPlaces(surface, engine.CityPlaces4, PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0},
+                     originalNames, area, wide, projection, placed);
+        }
+      }
+    }
+  }
+
+  if (span <= kSymbols1MaxSpan) DrawStreetSymbols(surface, 1, engine.StreetSymbols1, area, view, placed);
+  if (span <= kSymbols2MaxSpan) DrawStreetSymbols(surface, 2, engine.StreetSymbols2, area, view, placed);
+  if (span <= kSymbols3MaxSpan) DrawStreetSymbols(surface, 3, engine.StreetSymbols3, area, view, placed);
+
+  surface.SetSmoothingMode(smoothing);
+  platform::DebugPrintf("whole time = %i ms for oceans and cities\r\n", static_cast<int>(platform::TickCount() - start));
+  return 0;
+}
