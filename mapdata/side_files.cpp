@@ -224,41 +224,39 @@ void ParseStreetSymbolText(const char* text, std::size_t size, SymbolList& out) 
   }
 }
 
-int ReadPlaceFile(COSMSideLists& reader, const std::string& path) {
+namespace {
+
+// Reads a side file into a scratch list with its parser; the records read
+// before memory ran out are kept. Returns the number of records and writes
+// the timing line that names them.
+template <typename List, typename Parser>
+int ReadIntoScratch(const std::string& path, List& scratch, int (*clear)(List&), Parser parse, const char* what) {
   const uint32_t start = platform::TickCount();
-  ClearCityList(reader.PlaceScratch);
+  clear(scratch);
   std::unique_ptr<char[]> buffer;
   std::size_t size = 0;
   if (ReadSideFile(path, buffer, size)) {
     try {
-      ParsePlaceText(buffer.get(), size, reader.PlaceScratch);
+      parse(buffer.get(), size, scratch);
     } catch (const std::bad_alloc&) {
       // Out of memory: keep the records read so far.
     }
     buffer.reset();
   }
-  const int count = static_cast<int>(reader.PlaceScratch.size());
-  platform::DebugPrintf("whole time = %i ms for %i cities\r\n", static_cast<int>(platform::TickCount() - start), count);
+  const int count = static_cast<int>(scratch.size());
+  platform::DebugPrintf("whole time = %i ms for %i %s\r\n", static_cast<int>(platform::TickCount() - start), count,
+                        what);
   return count;
 }
 
+}  // namespace
+
+int ReadPlaceFile(COSMSideLists& reader, const std::string& path) {
+  return ReadIntoScratch(path, reader.PlaceScratch, &ClearCityList, &ParsePlaceText, "cities");
+}
+
 int ReadStreetSymbolFile(COSMSideLists& reader, const std::string& path) {
-  const uint32_t start = platform::TickCount();
-  ClearSymbolList(reader.SymbolScratch);
-  std::unique_ptr<char[]> buffer;
-  std::size_t size = 0;
-  if (ReadSideFile(path, buffer, size)) {
-    try {
-      ParseStreetSymbolText(buffer.get(), size, reader.SymbolScratch);
-    } catch (const std::bad_alloc&) {
-      // Out of memory: keep the records read so far.
-    }
-    buffer.reset();
-  }
-  const int count = static_cast<int>(reader.SymbolScratch.size());
-  platform::DebugPrintf("whole time = %i ms for %i street symbols\r\n", static_cast<int>(platform::TickCount() - start),
-                        count);
-  return count;
+  return ReadIntoScratch(path, reader.SymbolScratch, &ClearSymbolList, &ParseStreetSymbolText, "street symbols");
 }
 
 std::vector<int32_t> BuildLetterIndex(const CityList& places) {

@@ -713,6 +713,36 @@ Status Surface::DrawString(const std::u16string& text, const Font& font, const R
   return Status::Ok;
 }
 
+// The glyph outlines of a text. Texts laid out in an empty rectangle are
+// kept per surface at the origin (the caller translates them); any other
+// layout is built into `scratch` for the one call.
+const QPainterPath& Surface::OutlineOf(const std::u16string& text, const Font& font, const RectF& layout,
+                                       const StringFormat& format, QPainterPath& scratch) {
+  const Font::Impl& f = *font.impl_;
+  State& st = *state_;
+  auto build = [&](const RectF& at, QPainterPath& out) {
+    const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, at, format);
+    for (const TextLine& line : block.lines) out.addText(line.baseline, f.font, line.text);
+  };
+  if (layout.Width != 0 || layout.Height != 0) {
+    build(layout, scratch);
+    return scratch;
+  }
+  const QString key = f.font.key() + QChar(u'|') + QString::number(static_cast<int>(format.Align)) +
+                      QString::number(static_cast<int>(format.LineAlign));
+  if (key != st.outlineKey || st.outlines.size() > 4096) {
+    st.outlines.clear();
+    st.outlineKey = key;
+  }
+  auto it = st.outlines.find(text);
+  if (it == st.outlines.end()) {
+    QPainterPath fresh;
+    build(RectF{}, fresh);
+    it = st.outlines.emplace(text, std::move(fresh)).first;
+  }
+  return it->second;
+}
+
 Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
                                   const StringFormat& format, const Pen& pen, Argb fill) {
   if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
@@ -720,45 +750,19 @@ Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, 
   }
   if (!Finite(pen.Width) || pen.Width < 0) return Record(Status::InvalidParameter);
   try {
-    const Font::Impl& f = *font.impl_;
-    State& st = *state_;
-    // Outlines are kept for texts laid out in an empty rectangle at the
-    // origin; any other layout is built for the one call.
-    const bool cacheable = layout.Width == 0 && layout.Height == 0;
-    QPainterPath built;
-    const QPainterPath* path = nullptr;
-    auto build = [&](const RectF& at, QPainterPath& out) {
-      const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, at, format);
-      for (const TextLine& line : block.lines) out.addText(line.baseline, f.font, line.text);
-    };
-    if (cacheable) {
-      const QString key = f.font.key() + QChar(u'|') + QString::number(static_cast<int>(format.Align)) +
-                          QString::number(static_cast<int>(format.LineAlign));
-      if (key != st.outlineKey || st.outlines.size() > 4096) {
-        st.outlines.clear();
-        st.outlineKey = key;
-      }
-      auto it = st.outlines.find(text);
-      if (it == st.outlines.end()) {
-        QPainterPath fresh;
-        build(RectF{}, fresh);
-        it = st.outlines.emplace(text, std::move(fresh)).first;
-      }
-      path = &it->second;
-    } else {
-      build(layout, built);
-      path = &built;
-    }
-    if (path->isEmpty()) return Status::Ok;
+    QPainterPath scratch;
+    const QPainterPath& path = OutlineOf(text, font, layout, format, scratch);
+    if (path.isEmpty()) return Status::Ok;
+    const bool atOrigin = &path != &scratch;
     UseGrid(Grid::Centres);
     painter_->save();
-    if (cacheable) painter_->translate(layout.X, layout.Y);
+    if (atOrigin) painter_->translate(layout.X, layout.Y);
     QPen outline(ToQColor(pen.Colour), pen.Width < 1.0f ? 0.0 : static_cast<qreal>(pen.Width));
-    painter_->strokePath(*path, outline);
-    painter_->fillPath(*path, ToQColor(fill));
+    painter_->strokePath(path, outline);
+    painter_->fillPath(path, ToQColor(fill));
     painter_->restore();
-    st.penSet = false;
-    st.grid = Grid::Unknown;
+    state_->penSet = false;
+    state_->grid = Grid::Unknown;
   } catch (...) {
     return Record(Status::OutOfMemory);
   }
@@ -772,38 +776,13 @@ Status Surface::MeasureStringOutline(const std::u16string& text, const Font& fon
     return Record(Status::InvalidParameter);
   }
   try {
-    const Font::Impl& f = *font.impl_;
-    State& st = *state_;
     // Shares the outlines DrawStringOutline keeps, so measuring a text and
     // then drawing it builds its outline once.
-    const bool cacheable = layout.Width == 0 && layout.Height == 0;
-    auto build = [&](const RectF& at, QPainterPath& out) {
-      const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, at, format);
-      for (const TextLine& line : block.lines) out.addText(line.baseline, f.font, line.text);
-    };
-    QRectF box;
-    if (cacheable) {
-      const QString key = f.font.key() + QChar(u'|') + QString::number(static_cast<int>(format.Align)) +
-                          QString::number(static_cast<int>(format.LineAlign));
-      if (key != st.outlineKey || st.outlines.size() > 4096) {
-        st.outlines.clear();
-        st.outlineKey = key;
-      }
-      auto it = st.outlines.find(text);
-      if (it == st.outlines.end()) {
-        QPainterPath fresh;
-        build(RectF{}, fresh);
-        it = st.outlines.emplace(text, std::move(fresh)).first;
-      }
-      if (it->second.isEmpty()) return Status::Ok;
-      box = it->second.boundingRect().translated(layout.X, layout.Y);
-    } else {
-      QPainterPath built;
-      build(layout, built);
-      if (built.isEmpty()) return Status::Ok;
-      box = built.boundingRect();
-    }
-    const QRectF mapped = st.world.mapRect(box);
+    QPainterPath scratch;
+    const QPainterPath& path = OutlineOf(text, font, layout, format, scratch);
+    if (path.isEmpty()) return Status::Ok;
+    const QRectF box = &path != &scratch ? path.boundingRect().translated(layout.X, layout.Y) : path.boundingRect();
+    const QRectF mapped = state_->world.mapRect(box);
     bounds = RectF{static_cast<float>(mapped.x()), static_cast<float>(mapped.y()), static_cast<float>(mapped.width()),
                    static_cast<float>(mapped.height())};
   } catch (...) {

@@ -12,6 +12,7 @@
 
 class QImage;
 class QPainter;
+class QPainterPath;
 
 namespace platform {
 
@@ -229,6 +230,8 @@ private:
   enum class Grid : uint8_t { Unknown, Pixels, Centres, Device };
 
   Status Record(Status s);
+  const QPainterPath& OutlineOf(const std::u16string& text, const Font& font, const RectF& layout,
+                                const StringFormat& format, QPainterPath& scratch);
   void UseGrid(Grid grid);
   void ApplyAntiAlias(bool on);
 
