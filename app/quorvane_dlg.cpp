@@ -3,7 +3,11 @@
 #include "gps/gps_filters.h"
 #include "gps/gps_load.h"
 
+#include "app/about_dlg.h"
+#include "app/help.h"
+#include "app/map_info.h"
 #include "app/navigation.h"
+#include "mapdata/map_folder.h"
 #include "app/params.h"
 #include "app/single_instance.h"
 #include "mapdata/diagnostics.h"
@@ -207,7 +211,7 @@ bool CQuorvaneDlg::CreateControls() {
   StatusText->show();
   PositionText = makeLabel(positionSlot, 250, QStringLiteral("Position:"));
   PositionText->hide();
-  MapInfoText = makeLabel(infoSlot, 250, QString::fromStdString(MapInfo()));
+  MapInfoText = makeLabel(infoSlot, 250, QString::fromStdU16String(MapInfoDisplayText(MapInfo())));
   MapInfoText->show();
 
   // The lists are not redrawn until the loader has filled them.
@@ -396,21 +400,14 @@ void CQuorvaneDlg::DrawZoomBand(platform::Surface& surface, int32_t mapTop) cons
   surface.DrawLines(platform::Pen{0xFF101010, 0.0f, platform::DashStyle::Dot}, outline, 5);
 }
 
-void CQuorvaneDlg::OnHelp() {
-  const std::string path = platform::ProgramFolder() + "MELVOKartixHilfe.pdf";
-  if (!platform::PathExists(path)) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
+void CQuorvaneDlg::OnHelp() { OpenHelpFile(HelpFilePath()); }
 
 void CQuorvaneDlg::OnAbout() {
-  // The About box arrives with the map information.
+  AboutDlg box(this);
+  box.exec();
 }
 
-std::string CQuorvaneDlg::MapInfo() const {
-  // Reading the information file arrives with the XML reader; until then the
-  // text is that of a missing file.
-  return "Karteninfo konnte nicht gefunden werden";
-}
+std::string CQuorvaneDlg::MapInfo() const { return MapInfoTextFor(LocateMapMarker()); }
 
 void CQuorvaneDlg::OnInstanceMessage(const std::string& message) {
   if (message == kActivateMessage) {

@@ -25,6 +25,16 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string FindProgramFile(const std::string& name) {
+  const std::string folder = ProgramFolder();
+  const std::string beside = folder + name;
+  struct stat info{};
+  if (folder.empty() || ::stat(beside.c_str(), &info) == 0) return beside;
+  const std::string installed = folder + "../share/quorvane/" + name;
+  if (::stat(installed.c_str(), &info) == 0) return installed;
+  return beside;
+}
+
 uint32_t TickCount() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -13,6 +13,12 @@ std::string ProgramFilePath();
 // Folder of the running executable with a trailing '/'; empty when unknown.
 std::string ProgramFolder();
 
+// A file that ships with the program: the program folder + name when that
+// exists (the build tree), else the data folder of an installed program
+// (program folder + "../share/quorvane/" + name) when that exists, else the
+// program folder + name, so a caller's existence test fails as before.
+std::string FindProgramFile(const std::string& name);
+
 // Milliseconds of a monotonic clock, wrapping like a 32-bit tick counter.
 uint32_t TickCount();
 

@@ -111,9 +111,8 @@ void LayOut(platform::Surface& surface, const platform::Font& font, int32_t righ
 }  // namespace
 
 int DrawLogo(platform::Surface& surface, const ::DrawArea& area) {
-  const std::string folder = platform::ProgramFolder();
-  if (folder.empty()) return 0;
-  return DrawLogoFile(surface, area, folder + kLogoFileName);
+  if (platform::ProgramFolder().empty()) return 0;
+  return DrawLogoFile(surface, area, platform::FindProgramFile(kLogoFileName));
 }
 
 int DrawLogoFile(platform::Surface& surface, const ::DrawArea& area, const std::string& path) {

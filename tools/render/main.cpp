@@ -3,13 +3,17 @@
 // composition), with the positions of a GPS file on top when one is given.
 //
 //   quorvane-render --map-folder DIR --size WxH --out FILE.png
+//   quorvane-render --paths   (logo, manual and map folder as the viewer finds them)
 //                   [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]
 //                   [--gps FILE [--day N] [--span N] [--driver N]
 //                    [--no-points] [--no-lines] [--no-numbers]]
 
+#include "app/help.h"
+#include "app/map_info.h"
 #include "app/navigation.h"
 #include "gps/gps_filters.h"
 #include "gps/gps_load.h"
+#include "mapdata/map_folder.h"
 #include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/system_info.h"
@@ -46,6 +50,7 @@ const char kUsage[] =
     "                       [--view MINLAT,MINLON,MAXLON,MAXLAT] [--repeat N]\n"
     "                       [--gps FILE [--day N] [--span N] [--driver N]\n"
     "                        [--no-points] [--no-lines] [--no-numbers]]\n"
+    "       quorvane-render --paths\n"
     "  --view takes world units (degrees x 10,000,000); without it the view is\n"
     "  fitted to the GPS positions of the chosen days, or without --gps to the\n"
     "  bounds of the map set. --repeat N draws N times and prints each\n"
@@ -155,7 +160,22 @@ std::string ApplyGpsChoices(CVUVErir& engine, const Options& o) {
 
 }  // namespace
 
+// Where the viewer beside this tool finds its side files and map set, as it
+// would look them up itself: the checks of an installed program.
+int PrintPaths() {
+  auto show = [](const char* what, const std::string& path) {
+    std::printf("%s: %s (%s)\n", what, path.c_str(), platform::PathExists(path) ? "found" : "missing");
+  };
+  show("logo", platform::FindProgramFile("MELVOLogo.png"));
+  show("help", HelpFilePath());
+  const std::string marker = LocateMapMarker();
+  show("map folder", MapFolder(marker));
+  std::printf("map info: %s\n", MapInfoTextFor(marker).c_str());
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--paths") return PrintPaths();
   Options options;
   const std::string error = ParseOptions(argc, argv, options);
   if (error == "help") {
