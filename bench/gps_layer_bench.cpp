@@ -7,6 +7,7 @@
 //
 //   gps_layer_bench [--runs N]
 
+#include "bench/bench_support.h"
 #include "gps/gps_labels.h"
 #include "gps/gps_layer.h"
 #include "gps/gps_load.h"
@@ -35,11 +36,6 @@ constexpr int kHeight = 1050;
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // A GPS layer like the one the window has, filled with a synthetic tour.
 struct GpsLayer {
@@ -95,17 +91,11 @@ struct GpsLayer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 7;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const int runs = RunsFromArgs(argc, argv, 7);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   QTemporaryDir temp;
-  // The drawing's debug lines are not the figures.
-  std::fflush(stderr);
-  const int quiet = ::open("/dev/null", O_WRONLY);
-  if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);
+  QuietStderr();  // the drawing's debug lines are not the figures
 
   // The reference: a full redraw of the sample map set.
   const std::string folder = temp.filePath(QStringLiteral("musterland")).toStdString();

@@ -12,6 +12,7 @@
 //   world / raster    : the world drawing against drawing the same projected
 //                       points straight onto a surface.
 
+#include "bench/bench_support.h"
 #include "mapdata/shapefile.h"
 #include "platform/graphics.h"
 #include "render/coordinates.h"
@@ -107,11 +108,6 @@ bool ReadFile(const std::string& path, std::string& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), {});
   return true;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 template <typename F>

@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "mapdata/map_folder.h"
 #include "mapdata/side_files.h"
 #include "platform/file_io.h"
@@ -98,16 +99,11 @@ std::string PlaceLine(std::mt19937& random, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const int runs = RunsFromArgs(argc, argv, 5);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   QTemporaryDir temp;
-  std::fflush(stderr);
-  const int quiet = ::open("/dev/null", O_WRONLY);
-  if (quiet >= 0) ::dup2(quiet, STDERR_FILENO);  // the readers' timing lines are not the figures
+  QuietStderr();  // the readers' timing lines are not the figures
 
   // 1. The sample's ten files at scale 100.
   const std::string folder = temp.filePath(QStringLiteral("musterland")).toStdString();

@@ -77,6 +77,9 @@ public:
   std::vector<int64_t> DrawnInputs;
 };
 
+// True when index names an element of a list of `size` elements.
+inline bool IsValidIndex(int64_t index, size_t size) { return index >= 0 && static_cast<uint64_t>(index) < size; }
+
 // The GPS data of an engine, created on first use.
 CGpsEngineData& GpsDataOf(CVUVErir& engine);
 // The GPS data of an engine, or null when it has none.

@@ -18,7 +18,6 @@ constexpr const char* kLineBreak = "\r\n";
 constexpr float kHitHalfSize = 10.0f;  // [px], half the side of the square around a point
 constexpr int32_t kMarkerDrop = 2;     // the marker sits this much below its point [px]
 
-bool ValidIndex(int64_t index, size_t size) { return index >= 0 && static_cast<uint64_t>(index) < size; }
 
 // A screen position truncated to whole pixels. Points far off the view
 // project far outside; they are held to a range that later pixel sums cannot
@@ -42,7 +41,7 @@ std::string FixedSix(double value) {
 // belongs to another driver than `driver`.
 std::string NeighbourNumber(const CGpsEngineData& data, int64_t j, int32_t first, int32_t end,
                             const std::string& driver) {
-  if (j < first || j >= end || !ValidIndex(j, data.GpsPoints.size())) return std::string();
+  if (j < first || j >= end || !IsValidIndex(j, data.GpsPoints.size())) return std::string();
   if (data.GpsPoints[static_cast<size_t>(j)]->Driver != driver) return std::string();
   return std::to_string(static_cast<int64_t>(end) - j);
 }
@@ -113,7 +112,7 @@ int32_t GpsPointHitTest(const CVUVErir& mainEngine, const ClientRect& mapRect, P
 std::string PointTipText(const CGpsEngineData& data, int32_t index) {
   int32_t first = 0, end = 0;
   if (!SelectedPointRange(data, first, end)) return kTimespanError;
-  if (!ValidIndex(index, data.GpsPoints.size())) return std::string();
+  if (!IsValidIndex(index, data.GpsPoints.size())) return std::string();
   const auto i = static_cast<size_t>(index);
   const COSMGPS& point = *data.GpsPoints[i];
   const int64_t n = LabelNumber(end, index);
@@ -134,7 +133,7 @@ std::string PointTipText(const CGpsEngineData& data, int32_t index) {
 std::string SegmentTipText(const CGpsEngineData& data, int32_t segment) {
   int32_t first = 0, end = 0;
   if (!SelectedPointRange(data, first, end)) return kTimespanError;
-  if (!ValidIndex(segment, data.GpsPoints.size())) return std::string();
+  if (!IsValidIndex(segment, data.GpsPoints.size())) return std::string();
   const auto s = static_cast<size_t>(segment);
   const COSMGPS& point = *data.GpsPoints[s];
   const std::string next = NeighbourNumber(data, static_cast<int64_t>(segment) + 1, first, end, point.Driver);

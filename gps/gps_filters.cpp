@@ -15,7 +15,6 @@ constexpr const char* kUnknownDriver = "Unbekannter Fahrer";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-bool ValidIndex(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
 // Drivers text for the list: decoded, then German umlauts spelt out and
 // every other character cut to its low byte, as a single-byte list shows it.
@@ -68,10 +67,10 @@ bool IsPointInSelectedDays(const CVUVErir& mainEngine, int32_t index) {
 
 bool PointPassesLegendFilter(const CGpsEngineData& data, int32_t index) {
   if (data.HoverLegend == -1 && data.PinnedLegend == -1) return true;
-  if (!ValidIndex(index, data.GpsPoints.size())) return false;
+  if (!IsValidIndex(index, data.GpsPoints.size())) return false;
   const std::string name = DisplayDriverName(data.GpsPoints[static_cast<size_t>(index)]->Driver);
   for (int32_t entry : {data.HoverLegend, data.PinnedLegend}) {
-    if (ValidIndex(entry, data.Legend.size()) && data.Legend[static_cast<size_t>(entry)].Name == name) return true;
+    if (IsValidIndex(entry, data.Legend.size()) && data.Legend[static_cast<size_t>(entry)].Name == name) return true;
   }
   return false;
 }
@@ -83,9 +82,9 @@ bool IsBlank(const std::string& text) {
 std::string DisplayDriverName(const std::string& text) { return IsBlank(text) ? std::string(kUnknownDriver) : text; }
 
 uint32_t TrackColour(const CGpsEngineData& data, int32_t index) {
-  if (!ValidIndex(index, data.GpsPoints.size())) return kGreyedOut;
+  if (!IsValidIndex(index, data.GpsPoints.size())) return kGreyedOut;
   const COSMGPS& point = *data.GpsPoints[static_cast<size_t>(index)];
-  if (data.SelectedDriver != 0 && ValidIndex(data.SelectedDriver, data.Drivers.size()) &&
+  if (data.SelectedDriver != 0 && IsValidIndex(data.SelectedDriver, data.Drivers.size()) &&
       point.Driver != *data.Drivers[static_cast<size_t>(data.SelectedDriver)]) {
     return kGreyedOut;
   }

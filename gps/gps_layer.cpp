@@ -28,7 +28,6 @@ constexpr platform::Argb kLegendFrame = 0xFF555555;
 constexpr platform::Argb kLegendHighlight = 0x22101010;
 constexpr float kMarkerReach = 10.0f;  // half the largest marker [px]
 
-bool ValidIndex(int32_t index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
 // Lines that reach far beyond the bitmap are cut to a margin around it
 // first: the drawing library's fixed-point rasteriser cannot take pixel
@@ -241,8 +240,8 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
 
   // The segment chosen for inserting a position.
   const int32_t selected = data->SelectedPoint;
-  if (selected != -1 && ValidIndex(selected, data->GpsPoints.size()) &&
-      ValidIndex(selected + 1, data->GpsPoints.size()) && engine.ShowLines == 1) {
+  if (selected != -1 && IsValidIndex(selected, data->GpsPoints.size()) &&
+      IsValidIndex(selected + 1, data->GpsPoints.size()) && engine.ShowLines == 1) {
     platform::PointF a = toPoint(screen(*data->GpsPoints[static_cast<size_t>(selected)]));
     platform::PointF b = toPoint(screen(*data->GpsPoints[static_cast<size_t>(selected) + 1]));
     if (clip.Clip(a, b)) g.DrawLines(platform::Pen{kSelectedSegment, 1.0f}, std::array{a, b}.data(), 2);
@@ -260,7 +259,7 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
     }
   }
 
-  if (data->SelectedLocation != -1 && ValidIndex(data->SelectedLocation, data->Locations.size())) {
+  if (data->SelectedLocation != -1 && IsValidIndex(data->SelectedLocation, data->Locations.size())) {
     const PixelPointF p = screen(*data->Locations[static_cast<size_t>(data->SelectedLocation)]);
     DrawHaloMarker(g, p.X, p.Y);
   }

@@ -20,15 +20,17 @@ bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // Decimal text to a number the way the C library's conversion reads it:
 // leading white space, an optional sign, then as many characters as form a
 // number; 0 when there are none.
+// Moves p past leading white space and one sign; true for a minus.
+bool SkipSpaceAndSign(const char*& p, const char* end) {
+  while (p < end && IsSpace(*p)) ++p;
+  if (p < end && (*p == '+' || *p == '-')) return *p++ == '-';
+  return false;
+}
+
 double NumberOfField(std::string_view field) {
   const char* p = field.data();
   const char* end = p + field.size();
-  while (p < end && IsSpace(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const bool negative = SkipSpaceAndSign(p, end);
   if (p == end || *p == '-' || *p == '+') return 0.0;
   double value = 0.0;
   const auto result = std::from_chars(p, end, value, std::chars_format::general);
@@ -59,12 +61,7 @@ T TruncateClamped(double v) {
 int32_t IntegerOfField(std::string_view field) {
   const char* p = field.data();
   const char* end = p + field.size();
-  while (p < end && IsSpace(*p)) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const bool negative = SkipSpaceAndSign(p, end);
   int64_t value = 0;
   for (; p < end && *p >= '0' && *p <= '9'; ++p) {
     if (value < (int64_t{1} << 40)) value = value * 10 + (*p - '0');
