@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
   std::printf("  parsed one after another     %8.1f ms\n", oneByOne);
   std::printf("  plain read of the bytes      %8.1f ms\n", plainRead);
   std::printf("  plain getline split          %8.1f ms\n", plainSplit);
+  std::printf("  ratio parsed / plain read    %8.2f  (goal <= 2)\n", oneByOne / plainRead);
 
   // 2. A country-scale place list.
   const std::string country = temp.filePath(QStringLiteral("country.c4")).toStdString();
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   std::printf("  ReadPlaceFile                %8.1f ms\n", countryParse);
   std::printf("  plain read of the bytes      %8.1f ms\n", countryRead);
   std::printf("  plain getline split          %8.1f ms\n", countrySplit);
+  std::printf("  ratio reader / plain read    %8.2f  (goal <= 2)\n", countryParse / countryRead);
 
   // 3. Drawing a dense view.
   const int w = 1600, h = 800;

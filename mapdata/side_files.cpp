@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/large_memory.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -133,22 +134,39 @@ private:
   std::array<std::string_view, kFields + 1> fields_;
 };
 
-// Reads a whole file into a zero-terminated buffer; false when it cannot be
-// read or is too large.
-bool ReadSideFile(const std::string& path, std::unique_ptr<char[]>& buffer, std::size_t& size) {
-  if (!platform::PathExists(path)) return false;
-  platform::ReadOnlyFile file;
-  if (!file.Open(path)) return false;
-  const int64_t length = file.Size();
-  if (length < 0 || length >= kMaxSideFileBytes) return false;
-  buffer.reset(new (std::nothrow) char[static_cast<std::size_t>(length) + 1]);
-  if (!buffer) return false;
-  const int64_t got = file.ReadAt(0, buffer.get(), length);
-  if (got < 0) return false;
-  size = static_cast<std::size_t>(got);
-  buffer[size] = '\0';
-  return true;
-}
+// The bytes of a side file, zero-terminated.
+class SideFileText {
+public:
+  SideFileText() = default;
+  SideFileText(const SideFileText&) = delete;
+  SideFileText& operator=(const SideFileText&) = delete;
+  ~SideFileText() { platform::FreeLarge(bytes_, capacity_); }
+
+  // Reads the whole file; false when it cannot be read or is too large.
+  bool Read(const std::string& path) {
+    if (!platform::PathExists(path)) return false;
+    platform::ReadOnlyFile file;
+    if (!file.Open(path)) return false;
+    const int64_t length = file.Size();
+    if (length < 0 || length >= kMaxSideFileBytes) return false;
+    capacity_ = static_cast<std::size_t>(length) + 1;
+    bytes_ = static_cast<char*>(platform::AllocateLarge(capacity_));
+    if (bytes_ == nullptr) return false;
+    const int64_t got = file.ReadAt(0, bytes_, length);
+    if (got < 0) return false;
+    size_ = static_cast<std::size_t>(got);
+    bytes_[size_] = '\0';
+    return true;
+  }
+
+  const char* Data() const { return bytes_; }
+  std::size_t Size() const { return size_; }
+
+private:
+  char* bytes_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -190,19 +208,18 @@ void ParsePlaceText(const char* text, std::size_t size, CityList& out) {
   for (;;) {
     for (int k = 5; k <= 8; ++k) split.Field(k) = {};
     if (!split.Next()) break;
-    auto place = std::make_unique<COSMCityValues>();
+    COSMCityValues& place = out.Emplace();
     // Field 1 is our own number of the place and is not kept.
-    place->Lat = CoordinateOfField(split.Field(2));
-    place->Lon = CoordinateOfField(split.Field(3));
-    place->Value = NumberOfField(split.Field(4));
-    place->DefaultName = split.Field(5);
+    place.Lat = CoordinateOfField(split.Field(2));
+    place.Lon = CoordinateOfField(split.Field(3));
+    place.Value = NumberOfField(split.Field(4));
+    place.DefaultName = split.Field(5);
     const std::string_view name = !split.Field(6).empty()   ? split.Field(6)
                                   : !split.Field(7).empty() ? split.Field(7)
                                   : !split.Field(8).empty() ? split.Field(8)
                                                             : split.Field(5);
-    place->Name = name;
-    place->PlaceClass = ClassOfWord(split.Field(9));
-    out.push_back(std::move(place));
+    place.Name = name;
+    place.PlaceClass = ClassOfWord(split.Field(9));
   }
 }
 
@@ -211,13 +228,12 @@ void ParseStreetSymbolText(const char* text, std::size_t size, SymbolList& out) 
   for (;;) {
     split.Field(7) = {};
     if (!split.Next()) break;
-    auto symbol = std::make_unique<COSMStreetSymbols>();
-    symbol->SymbolId = TruncateClamped<int64_t>(NumberOfField(split.Field(1)));
-    symbol->SymbolClass = IntegerOfField(split.Field(3));
-    symbol->Text = split.Field(7);
-    symbol->Lat = IntegerOfField(split.Field(8));
-    symbol->Lon = IntegerOfField(split.Field(9));
-    out.push_back(std::move(symbol));
+    COSMStreetSymbols& symbol = out.Emplace();
+    symbol.SymbolId = TruncateClamped<int64_t>(NumberOfField(split.Field(1)));
+    symbol.SymbolClass = IntegerOfField(split.Field(3));
+    symbol.Text = split.Field(7);
+    symbol.Lat = IntegerOfField(split.Field(8));
+    symbol.Lon = IntegerOfField(split.Field(9));
   }
 }
 
@@ -230,15 +246,15 @@ template <typename List, typename Parser>
 int ReadIntoScratch(const std::string& path, List& scratch, int (*clear)(List&), Parser parse, const char* what) {
   const uint32_t start = platform::TickCount();
   clear(scratch);
-  std::unique_ptr<char[]> buffer;
-  std::size_t size = 0;
-  if (ReadSideFile(path, buffer, size)) {
-    try {
-      parse(buffer.get(), size, scratch);
-    } catch (const std::bad_alloc&) {
-      // Out of memory: keep the records read so far.
+  {
+    SideFileText text;
+    if (text.Read(path)) {
+      try {
+        parse(text.Data(), text.Size(), scratch);
+      } catch (const std::bad_alloc&) {
+        // Out of memory: keep the records read so far.
+      }
     }
-    buffer.reset();
   }
   const int count = static_cast<int>(scratch.size());
   platform::DebugPrintf("whole time = %i ms for %i %s\r\n", static_cast<int>(platform::TickCount() - start), count,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "mapdata/record_list.h"
+
 // One place, ocean or continent label.
 class COSMCityValues {
 public:
@@ -34,8 +36,8 @@ public:
   int32_t Lon = 0;   // degrees × 10^7
 };
 
-using CityList = std::vector<std::unique_ptr<COSMCityValues>>;
-using SymbolList = std::vector<std::unique_ptr<COSMStreetSymbols>>;
+using CityList = CRecordList<COSMCityValues>;
+using SymbolList = CRecordList<COSMStreetSymbols>;
 
 // Longest field text kept; the rest of a longer field is skipped. [bytes]
 inline constexpr std::size_t kMaxSideFieldBytes = 1023;

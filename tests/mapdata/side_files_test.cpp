@@ -223,3 +223,40 @@ TEST(SideFileReaders, TimingAndIndexLines) {
   EXPECT_NE(out.find(" ms for 1 street symbols\r\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 0 = 00000000\r\n 1 = 00000012\r\n"), std::string::npos) << out;
 }
+
+// A list long enough to reach the large blocks: every record keeps its
+// values and its address through a move, records handed over one by one sit
+// between block records in list order, and clearing empties the list.
+TEST(RecordListTest, BlocksAndHandedOverRecordsKeepOrderAndAddressesThroughMoves) {
+  constexpr int kCount = 200000;  // about 19 MiB of records
+  CityList list;
+  std::vector<const COSMCityValues*> addresses;
+  for (int i = 0; i < kCount; ++i) {
+    if (i % 50000 == 7) {
+      auto single = std::make_unique<COSMCityValues>();
+      single->Lat = i;
+      single->Name = "einzeln";
+      list.push_back(std::move(single));
+    } else {
+      COSMCityValues& place = list.Emplace();
+      place.Lat = i;
+      place.Name = "Ort mit einem langen Namen " + std::to_string(i);
+    }
+    addresses.push_back(list[list.size() - 1]);
+  }
+  CityList moved = std::move(list);
+  ASSERT_EQ(moved.size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; i += 997) {
+    EXPECT_EQ(moved[static_cast<size_t>(i)], addresses[static_cast<size_t>(i)]);
+    EXPECT_EQ(moved[static_cast<size_t>(i)]->Lat, i);
+  }
+  EXPECT_EQ(moved[50007]->Name, "einzeln");
+  EXPECT_EQ(moved[kCount - 1]->Name, "Ort mit einem langen Namen " + std::to_string(kCount - 1));
+  int counted = 0;
+  for (const COSMCityValues* p : moved) counted += p != nullptr ? 1 : 0;
+  EXPECT_EQ(counted, kCount);
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  moved.Emplace().Name = "neu";  // usable again after clearing
+  EXPECT_EQ(moved[0]->Name, "neu");
+}

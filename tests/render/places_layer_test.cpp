@@ -262,7 +262,7 @@ TEST(PlacesLayerRealData, VillageNameIsWrittenAtItsPlace) {
   for (int n = 0; n < 5 && village == nullptr; ++n) {
     for (const auto& p : *PlaceList(layer.Engine(), n)) {
       if (p->DefaultName == "Neudrossenfeld") {
-        village = p.get();
+        village = p;
         list = n;
         break;
       }
@@ -284,7 +284,7 @@ TEST(PlacesLayerRealData, MotorwayShieldIsDrawnAtItsPlace) {
   Layer layer(span);
   if (!ImportAndLoad("heidelberg.test.osm.pbf", dir, layer)) GTEST_SKIP() << "no extract";
   ASSERT_FALSE(layer.Engine().StreetSymbols1.empty());
-  const COSMStreetSymbols& first = *layer.Engine().StreetSymbols1.front();
+  const COSMStreetSymbols& first = *layer.Engine().StreetSymbols1[0];
   layer.Engine().ViewRect = ViewAround(first.Lon, first.Lat, span);
   layer.Draw();
   const Box shield = FindColour(layer.Image(), kBlue, kW / 2 - 40, kH / 2 - 20, kW / 2 + 40, kH / 2 + 20);
