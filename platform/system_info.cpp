@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +96,41 @@ bool EnsurePrivateFolder(const std::string& path) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
+// A folder of this user that no one else may write into: nobody else can
+// have made a name in it first.
+bool IsOwnClosedFolder(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+}
+
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when missing.
+std::string UserCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && *cache == '/') return cache;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return {};
+  const std::string path = std::string(home) + "/.cache";
+  ::mkdir(path.c_str(), 0700);
+  return path;
+}
+
+// Says once per refused folder that another one is used: with the folder in
+// the temp folder taken, the hand-off still works, but elsewhere.
+void ReportRuntimeFallback(const std::string& refused, const std::string& used) {
+  static std::mutex mutex;
+  static std::string reported;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (reported == refused + "\n" + used) return;
+  reported = refused + "\n" + used;
+  if (used.empty())
+    DebugPrintf("runtime folder %s is not private to this user and no other can be had: single instance off\n",
+                refused.c_str());
+  else
+    DebugPrintf("runtime folder %s is not private to this user (taken by someone else?); using %s\n",
+                refused.c_str(), used.c_str());
+}
+
 }  // namespace
 
 std::string PrivateRuntimeFolder() {
@@ -106,7 +142,17 @@ std::string PrivateRuntimeFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = (tmp != nullptr && *tmp == '/') ? tmp : "/tmp";
   std::string path = base + "/quorvane-" + std::to_string(::geteuid());
-  return EnsurePrivateFolder(path) ? path : std::string();
+  if (EnsurePrivateFolder(path)) return path;
+  // Anyone may make names in the temp folder, so another user can take ours
+  // first. The cache folder in the user's home is closed to others.
+  const std::string cache = UserCacheFolder();
+  std::string fallback;
+  if (!cache.empty() && IsOwnClosedFolder(cache)) {
+    fallback = cache + "/quorvane-runtime";
+    if (!EnsurePrivateFolder(fallback)) fallback.clear();
+  }
+  ReportRuntimeFallback(path, fallback);
+  return fallback;
 }
 
 }  // namespace platform

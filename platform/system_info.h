@@ -34,8 +34,10 @@ std::string UserStateFolder();
 
 // A folder private to this user (mode 0700, owned by the user) for instance
 // locks, the local channel and the hand-off block: $XDG_RUNTIME_DIR/quorvane,
-// else quorvane-<uid> in the temp folder. Empty when no safe folder can be had
-// (wrong owner, open permissions, a symbolic link in its place).
+// else quorvane-<uid> in the temp folder, else (when that name is taken: wrong
+// owner, open permissions, a symbolic link in its place) quorvane-runtime in
+// the user's cache folder, with a diagnostic line. Empty when no safe folder
+// can be had.
 std::string PrivateRuntimeFolder();
 
 }  // namespace platform

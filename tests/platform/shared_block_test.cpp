@@ -8,9 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,4 +106,108 @@ TEST_F(SharedBlockTest, SecondCreatorWaitsUntilTheFirstHasClosed) {
   first.reset();
   second.join();
   EXPECT_TRUE(secondDone.load());
+}
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    had_ = old != nullptr;
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+}  // namespace
+
+// Another local user can make /tmp/quorvane-<uid> first; the single-instance
+// hand-off must not end there, and the diagnostics say what happened.
+TEST(PrivateRuntimeFolder, FallsBackToTheCacheFolderWhenTheTempNameIsTaken) {
+  TempFolder tmp, cache;
+  ::chmod(cache.Path().c_str(), 0700);
+  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+  ScopedEnv cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
+  const std::string taken = tmp.Path() + "/quorvane-" + std::to_string(::geteuid());
+  TempFolder elsewhere;
+  // Each way of taking the name; false when this user cannot set it up.
+  const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
+      {"a link to another folder", [&] {
+         std::filesystem::create_directory_symlink(elsewhere.Path(), taken);
+         return true;
+       }},
+      {"a folder open to all", [&] {
+         std::filesystem::create_directory(taken);
+         return ::chmod(taken.c_str(), 0777) == 0;
+       }},
+      {"a file", [&] {
+         std::fclose(std::fopen(taken.c_str(), "w"));
+         return true;
+       }},
+      {"a folder of another user", [&] {
+         std::filesystem::create_directory(taken);
+         ::chmod(taken.c_str(), 0700);
+         return ::chown(taken.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;  // needs root
+       }},
+  };
+  for (const auto& [what, take] : ways) {
+    std::filesystem::remove_all(taken);
+    if (!take()) continue;
+    ::testing::internal::CaptureStderr();
+    const std::string folder = platform::PrivateRuntimeFolder();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(folder, cache.Path() + "/quorvane-runtime") << what;
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << what;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << what;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << what;
+    EXPECT_EQ(st.st_uid, ::geteuid()) << what;
+    EXPECT_EQ(platform::PrivateRuntimeFolder(), folder) << what;  // the same on every call
+  }
+  std::filesystem::remove_all(taken);
+}
+
+// The diagnostics name the refused folder, and a cache folder others may
+// write into is no way out either.
+TEST(PrivateRuntimeFolder, SaysSoInTheDiagnosticsAndRefusesAnOpenCacheFolder) {
+  TempFolder tmp, cache;
+  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
+  ScopedEnv cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
+  const std::string taken = tmp.Path() + "/quorvane-" + std::to_string(::geteuid());
+  std::fclose(std::fopen(taken.c_str(), "w"));
+
+  ::chmod(cache.Path().c_str(), 0700);
+  ::testing::internal::CaptureStderr();
+  const std::string folder = platform::PrivateRuntimeFolder();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(taken), std::string::npos) << said;
+  EXPECT_NE(said.find(folder), std::string::npos) << said;
+
+  ::chmod(cache.Path().c_str(), 0777);
+  std::filesystem::remove_all(folder);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::PrivateRuntimeFolder(), "");
+  const std::string refused = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(refused.find("single instance off"), std::string::npos) << refused;
+  ::chmod(cache.Path().c_str(), 0700);
 }

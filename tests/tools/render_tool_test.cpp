@@ -3,6 +3,7 @@
 #include "tests/support/map_writer.h"
 #include "tests/support/temp_folder.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 
@@ -54,6 +55,7 @@ TEST(RenderTool, WritesThePictureOfAMapSetAndView) {
 
 TEST(RenderTool, RefusesBadArgumentsWithAMessage) {
   TempFolder dir;
+  WriteTestLayer(dir.Path() + "/MELVOMapData.", 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
   const QString folder = QString::fromStdString(dir.Path());
   const QString out = QString::fromStdString(dir / "x.png");
   const QStringList cases[] = {
@@ -71,6 +73,25 @@ TEST(RenderTool, RefusesBadArgumentsWithAMessage) {
     EXPECT_NE(RunTool(args, &errors), 0) << args.join(' ').toStdString();
     EXPECT_TRUE(errors.contains("quorvane-render: ")) << args.join(' ').toStdString();
   }
+}
+
+// A folder without a map set would give a picture of empty sea and exit 0:
+// the user learns nothing. It is refused like a missing folder.
+TEST(RenderTool, RefusesAFolderWithoutAMapSet) {
+  TempFolder dir;
+  std::ofstream(dir / "hosts") << "127.0.0.1 localhost\n";
+  std::ofstream(dir / "MELVOMapData.HLP") << "";  // the marker alone is no map set
+  const QString out = QString::fromStdString(dir / "karte.png");
+  QString errors;
+  EXPECT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "100x50", "--out", out}, &errors),
+            2);
+  EXPECT_TRUE(errors.contains("holds no map set")) << errors.toStdString();
+  EXPECT_FALSE(QFile::exists(out));
+
+  // One layer is enough to draw.
+  WriteTestLayer(dir.Path() + "/MELVOMapData.", 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
+  EXPECT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "100x50", "--out", out}), 0);
+  EXPECT_TRUE(QFile::exists(out));
 }
 
 namespace {

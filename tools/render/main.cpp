@@ -134,6 +134,10 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 // The window's selections on the GPS data, then the fit to the positions of
 // the chosen days. Returns an error text, or empty.
 std::string ApplyGpsChoices(CVUVErir& engine, const Options& o) {
+  // A file the window would not take (cut short, empty, unusable) is refused
+  // with the window's own words.
+  const std::string notice = GpsLayerNotice(engine);
+  if (!notice.empty()) return notice + " ('" + o.Gps + "')";
   if (FindGpsLayerData(engine) == nullptr) return "no GPS positions in '" + o.Gps + "'";
   // The lists as the window fills them: the driver list is reordered here.
   const GpsComboTexts lists = FillFilterCombos(engine);
@@ -156,6 +160,23 @@ std::string ApplyGpsChoices(CVUVErir& engine, const Options& o) {
     engine.ViewRect = FitRectToBounds(minLon, minLat, maxLon, maxLat);
   }
   return {};
+}
+
+// True when the folder holds any file of a map set: object data, an index or
+// parts list of a layer, bounds, a place or symbol list, a border shapefile.
+// Without one the picture would be an empty sea, which is no answer.
+bool HoldsMapSet(const std::string& folder) {
+  const MapFileSet files(folder + "/" + kMapMarkerName);
+  for (int n : kObjectLayerFileNumbers)
+    if (platform::PathExists(files.ObjectsFile(n)) || platform::PathExists(files.IndexFile(n)) ||
+        platform::PathExists(files.IndexPartsList(n)))
+      return true;
+  for (SideFileKind kind : {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C1, SideFileKind::C2,
+                            SideFileKind::C3, SideFileKind::C4, SideFileKind::Cs, SideFileKind::Cs1, SideFileKind::Ss1,
+                            SideFileKind::Ss2, SideFileKind::Ss3})
+    if (platform::PathExists(files.SideFile(kind))) return true;
+  return platform::PathExists(files.BoundsFile()) || platform::PathExists(files.StatesShapeFile()) ||
+         platform::PathExists(files.BordersShapeFile());
 }
 
 }  // namespace
@@ -188,6 +209,14 @@ int main(int argc, char** argv) {
   }
   if (!platform::IsFolder(options.MapFolder)) {
     std::fprintf(stderr, "quorvane-render: map folder '%s' does not exist\n", options.MapFolder.c_str());
+    return 2;
+  }
+  if (!HoldsMapSet(options.MapFolder)) {
+    const std::string example = MapFileSet(options.MapFolder + "/" + kMapMarkerName).ObjectsFile(1);
+    std::fprintf(stderr,
+                 "quorvane-render: map folder '%s' holds no map set (no object or index files such as %s, no "
+                 "bounds, place lists or border shapefiles)\n",
+                 options.MapFolder.c_str(), example.substr(example.rfind('/') + 1).c_str());
     return 2;
   }
   if (!options.Gps.empty() && !platform::PathExists(options.Gps)) {

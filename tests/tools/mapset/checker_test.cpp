@@ -197,7 +197,6 @@ TEST_F(CheckerTest, AllowedGapsAreWarningsAndKeepTheSetConsistent) {
          for (const char* f : {"s73", "si73", "wn73", "wni73"}) fs::remove(File(f));
        }},
       {"symbol-text", [&] { Edit(File("ss2"), [](std::string& s) { s[FieldStart(s, 7)] += 'a' - 'A'; }); }},
-      {"names-unknown-id", [&] { Patch(File("wni1"), 0, Le64(1)); }},
       {"outside-bounds", [&] { Patch(File("bounds"), 12, Le32(ReadLe32(File("bounds"), 4) + 1)); }},
   };
   for (const auto& [kind, damage] : rows) {
@@ -206,6 +205,42 @@ TEST_F(CheckerTest, AllowedGapsAreWarningsAndKeepTheSetConsistent) {
     const Report report = Check();
     EXPECT_GT(report.Count(kind), 0) << kind;
     EXPECT_EQ(report.Errors(), 0) << kind;
+  }
+}
+
+// Files cut exactly at a record boundary look sound record by record; what
+// they lose (objects, names, whole parts) must still make the set inconsistent.
+TEST_F(CheckerTest, CutsAtRecordBoundariesLoseObjectsOrNames) {
+  const int split = SplitLayer();
+  ASSERT_GT(split, 0);
+  const std::string list = "si" + std::to_string(split) + "p";
+  const int64_t parts = static_cast<int64_t>(fs::file_size(File(list)) / 8);
+  ASSERT_GE(parts, 2);
+  const std::string lastPart = list + static_cast<char>('a' + parts - 1);
+  // Keeps the first half of the whole records, or of the whole entries.
+  auto halve = [&](const std::string& suffix, size_t unit) {
+    Edit(File(suffix), [unit](std::string& s) { s.resize(s.size() / unit / 2 * unit); });
+  };
+  const std::vector<std::pair<std::vector<const char*>, std::function<void()>>> rows = {
+      {{"data-unreachable", "names-unknown-id"}, [&] { halve(list + "a", 40); }},
+      {{"data-unreachable", "names-unknown-id"}, [&] { halve(lastPart, 40); }},
+      // The list keeps its first band only: the other parts are never read.
+      {{"part-unlisted", "data-unreachable"}, [&] { Edit(File(list), [](std::string& s) { s.resize(8); }); }},
+      {{"data-unreachable", "names-unknown-id"}, [&] { WriteWholeFile(File("si1"), ""); }},
+      {{"names-unreachable"}, [&] { WriteWholeFile(File("wni1"), ""); }},
+      {{"names-unreachable"}, [&] { halve("wni1", 16); }},
+      {{"names-unreachable"}, [&] { fs::remove(File("wni1")); }},
+      {{"names-unknown-id"}, [&] { Patch(File("wni1"), 0, Le64(1)); }},
+  };
+  int row = 0;
+  for (const auto& [kinds, damage] : rows) {
+    SetUp();
+    damage();
+    const Report report = Check();
+    EXPECT_GT(report.Errors(), 0) << "row " << row;
+    for (const char* kind : kinds) EXPECT_GT(report.Count(kind), 0) << "row " << row << ": " << kind;
+    if (report.Errors() == 0) report.Print(stdout);
+    ++row;
   }
 }
 

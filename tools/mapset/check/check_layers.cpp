@@ -23,6 +23,8 @@ struct IndexSource {
 struct LayerState {
   Report& Out;
   std::vector<int64_t> Ids;
+  // The stretches of the data file that records reach: [start, end).
+  std::vector<std::pair<int64_t, int64_t>> Reached;
   int64_t Points = 0;
   uint32_t Largest = 0;
   int64_t Headers = 0;  // object headers that do not repeat id and count
@@ -68,6 +70,7 @@ void CheckRecord(const ObjectIndexRecord& r, int64_t number, const IndexSource& 
                     Grouped(data->Size()) + "-byte data file");
     return;
   }
+  state.Reached.emplace_back(r.DataOffset, r.DataOffset + bytes);
   if (LoadLeI64(object) != r.ObjectId || LoadLeU32(object + 8) != r.PointCount) ++state.Headers;
   for (uint32_t i = 0; i < r.PointCount; ++i) {
     const int32_t lat = ObjectPointLat(object, i), lon = ObjectPointLon(object, i);
@@ -103,6 +106,14 @@ bool IndexSources(const MapFileSet& files, int n, std::vector<IndexSource>& sour
                     ShortName(s.Path) + ": band " + Degrees(s.MinLon) + " to " + Degrees(s.MaxLon) + " runs backwards");
       sources.push_back(std::move(s));
     }
+    // A part file beyond the list is never read: its objects cannot be reached.
+    for (int64_t i = parts; i < kMaxIndexParts; ++i) {
+      const std::string unlisted = IndexPartFileOf(index, i);
+      if (platform::PathExists(unlisted))
+        out.Problem(Severity::Error, "part-unlisted",
+                    ShortName(unlisted) + " exists, but " + ShortName(list) + " names only " + Grouped(parts) +
+                        " parts: its records are never read");
+    }
     if (parts > 0) {
       if (platform::PathExists(index))
         out.Problem(Severity::Note, "unsplit-index-ignored",
@@ -116,6 +127,60 @@ bool IndexSources(const MapFileSet& files, int n, std::vector<IndexSource>& sour
   return true;
 }
 
+// Object data that no record reaches is lost to the viewer: a cut or emptied
+// index looks sound record by record, and only shows here.
+void CheckDataReached(int64_t dataSize, LayerState& state) {
+  std::vector<std::pair<int64_t, int64_t>>& reached = state.Reached;
+  std::sort(reached.begin(), reached.end());
+  int64_t covered = 0, lost = 0, stretches = 0, first = -1;
+  auto gap = [&](int64_t from, int64_t to) {
+    if (to <= from) return;
+    lost += to - from;
+    ++stretches;
+    if (first < 0) first = from;
+  };
+  for (const auto& [start, end] : reached) {
+    gap(covered, start);
+    covered = std::max(covered, end);
+  }
+  gap(covered, dataSize);
+  if (lost > 0)
+    state.Out.Problem(Severity::Error, "data-unreachable",
+                      Grouped(lost) + " bytes of object data in " + Grouped(stretches) +
+                          " stretches that no index record reaches (the first at offset " + Grouped(first) + ")");
+}
+
+// Every names line should be the line of some entry; a cut or emptied names
+// index leaves the lines after the cut without an entry. offsets: sorted.
+void CheckNamesReached(const platform::ReadOnlyFile& names, int64_t namesSize, const std::vector<int64_t>& offsets,
+                       const std::string& namesPath, Report& out) {
+  WindowReader reader(names, namesSize);
+  int64_t lost = 0, first = -1;
+  bool lineStart = true;
+  for (int64_t at = 0; at < namesSize;) {
+    const int64_t count = std::min(namesSize - at, WindowReader::kWindow);
+    const uint8_t* bytes = reader.Peek(at, count);
+    if (bytes == nullptr) {
+      out.Problem(Severity::Error, "unreadable", ShortName(namesPath) + " cannot be read to its end");
+      return;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+      const bool end = bytes[i] == '\n' || bytes[i] == '\r';
+      if (lineStart && !end && !std::binary_search(offsets.begin(), offsets.end(), at + i)) {
+        ++lost;
+        if (first < 0) first = at + i;
+      }
+      lineStart = end;
+    }
+    at += count;
+  }
+  if (lost > 0)
+    out.Problem(Severity::Error, "names-unreachable",
+                ShortName(namesPath) + ": " + Grouped(lost) +
+                    " names lines that no entry of the names index reaches (the first at offset " + Grouped(first) +
+                    ")");
+}
+
 void CheckNames(const MapFileSet& files, int n, LayerState& state) {
   Report& out = state.Out;
   const std::string namesPath = files.NamesFile(n), indexPath = files.NamesIndexFile(n);
@@ -124,11 +189,12 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
     out.Found("no names files");
     return;
   }
+  platform::ReadOnlyFile names, index;
   if (!hasIndex) {
     out.Problem(Severity::Warning, "names-index-missing", ShortName(indexPath) + " is missing: no object shows a name");
+    if (names.Open(namesPath)) CheckNamesReached(names, names.Size(), {}, namesPath, out);
     return;
   }
-  platform::ReadOnlyFile names, index;
   if (!index.Open(indexPath)) {
     out.Problem(Severity::Error, "unreadable", ShortName(indexPath) + " cannot be read");
     return;
@@ -142,11 +208,13 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
     out.Problem(Severity::Error, "names-file-missing", ShortName(namesPath) + " is missing or unreadable");
     return;
   }
+  if (!names.IsOpen() && hasNames) names.Open(namesPath);  // an empty index still has lines to reach
   const int64_t namesSize = names.IsOpen() ? names.Size() : 0;
   std::sort(state.Ids.begin(), state.Ids.end());
   WindowReader entryReader(index, indexSize);
   WindowReader lines(names, namesSize);
   int64_t previous = 0;
+  std::vector<int64_t> offsets;
   for (int64_t k = 0; k < entries; ++k) {
     const uint8_t* e = entryReader.Peek(k * kNameIndexEntrySize, kNameIndexEntrySize);
     if (e == nullptr) {
@@ -161,13 +229,14 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
       out.Problem(Severity::Warning, "names-duplicate-id", what + ": the same id as the entry before");
     previous = id;
     if (!std::binary_search(state.Ids.begin(), state.Ids.end(), id))
-      out.Problem(Severity::Warning, "names-unknown-id", what + ": no object of the layer has this id");
+      out.Problem(Severity::Error, "names-unknown-id", what + ": no object of the layer has this id");
     if (offset < 0 || offset >= namesSize) {
       out.Problem(Severity::Error, "names-offset",
                   what + ": offset " + Grouped(offset) + " lies past the end of the " + Grouped(namesSize) +
                       "-byte names file");
       continue;
     }
+    offsets.push_back(offset);
     const int64_t start = offset > 0 ? offset - 1 : 0;
     const int64_t length = std::min(namesSize - start, kNameLineLimit + 1);
     const uint8_t* text = lines.Peek(start, length);
@@ -184,6 +253,8 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
                   what + ": the line has " + std::to_string(tabs) + " TABs, the display name needs 7");
   }
   out.Found(Grouped(entries) + " names (" + Grouped(namesSize) + " bytes of names lines)");
+  std::sort(offsets.begin(), offsets.end());
+  if (names.IsOpen()) CheckNamesReached(names, namesSize, offsets, namesPath, out);
 }
 
 }  // namespace
@@ -204,7 +275,7 @@ void CheckObjectLayer(const MapFileSet& files, int n, const GeoBox* bounds, Repo
   const int64_t dataSize = hasData ? data.Size() : 0;
   WindowReader reader(data, dataSize);
 
-  LayerState state{out, {}, 0, 0, 0};
+  LayerState state{out, {}, {}, 0, 0, 0};
   int64_t records = 0;
   std::vector<uint8_t> chunk;
   for (const IndexSource& source : sources) {
@@ -241,6 +312,7 @@ void CheckObjectLayer(const MapFileSet& files, int n, const GeoBox* bounds, Repo
                ? "index in " + std::to_string(sources.size()) + " longitude bands"
                : "unsplit index";
   out.Found(found + ", " + Grouped(dataSize) + " bytes of object data");
+  if (hasIndex && hasData) CheckDataReached(dataSize, state);
   if (state.Headers > 0)
     out.Problem(Severity::Note, "object-header",
                 Grouped(state.Headers) + " object headers do not repeat id and point count (the header is free to hold anything)");

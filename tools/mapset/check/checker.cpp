@@ -36,6 +36,7 @@ void CheckMapSet(const std::string& folder, Report& report) {
     CheckPlaceFile(files.SideFile(kind), false, report);
   for (SideFileKind kind : {SideFileKind::Ss1, SideFileKind::Ss2, SideFileKind::Ss3})
     CheckSymbolFile(files.SideFile(kind), report);
+  CheckPostcodeFile(files.PostcodeFile(), report);
   CheckShapefile(files.StatesShapeFile(), report);
   CheckShapefile(files.BordersShapeFile(), report);
 }

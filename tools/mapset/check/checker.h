@@ -24,6 +24,7 @@ bool CheckBoundsFile(const std::string& path, GeoBox& bounds, Report& report);
 void CheckInfoFile(const std::string& path, Report& report);
 void CheckPlaceFile(const std::string& path, bool oceans, Report& report);
 void CheckSymbolFile(const std::string& path, Report& report);
+void CheckPostcodeFile(const std::string& path, Report& report);
 void CheckShapefile(const std::string& shpPath, Report& report);
 
 // The file name after the folder, for the report.
