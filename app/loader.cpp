@@ -4,6 +4,7 @@
 
 #include "gps/gps_distance.h"
 #include "gps/gps_filters.h"
+#include "gps/gps_load.h"
 #include "platform/file_io.h"
 
 #include <QComboBox>
@@ -77,6 +78,10 @@ void CQuorvaneDlg::RunLoader() {
         if (list != nullptr) list->setUpdatesEnabled(true);
       }
       if (DayCombo != nullptr) DayCombo->setFocus();
+      // A GPS file named at the start that was not taken is reported.
+      GpsNotice = Engine.GpsFile.empty() && !StartGpsFile.empty()
+                      ? GpsFileNotice(GpsFileStatus::Missing, StartGpsFile)
+                      : GpsLayerNotice(Engine);
       UpdateRouteStatus();
     });
 
@@ -118,6 +123,14 @@ void CQuorvaneDlg::OnTimer(uintptr_t id) {
   }
   Engine.Dirty = 1;
   repaint();
+  // A file handed over while the loader owned the engine goes in now, as it
+  // would have right after loading.
+  if (HandOffPending) {
+    HandOffPending = false;
+    const std::string path = std::move(HandOffPath);
+    HandOffPath.clear();
+    ApplyGpsHandOff(HandOffBlockRead, path);
+  }
 }
 
 void CQuorvaneDlg::SetInputEnabled(bool on) {
@@ -145,7 +158,9 @@ void CQuorvaneDlg::FillFilterCombos() {
 }
 
 void CQuorvaneDlg::UpdateRouteStatus() {
-  if (StatusText != nullptr) StatusText->setText(QString::fromStdString(::UpdateRouteStatus(Engine)));
+  if (StatusText == nullptr) return;
+  const std::string text = GpsNotice.empty() ? ::UpdateRouteStatus(Engine) : GpsNotice;
+  StatusText->setText(QString::fromStdString(text));
 }
 
 bool CQuorvaneDlg::GpsBounds(int64_t& minLon, int64_t& minLat, int64_t& maxLon, int64_t& maxLat) const {

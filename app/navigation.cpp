@@ -131,18 +131,20 @@ int ShowWholeMap(CVUVErir& engine) {
 }
 
 void ApplyZoomBox(CVUVErir& engine, int32_t pressX, int32_t pressY, int32_t releaseX, int32_t releaseY,
-                  int32_t clientWidth, int32_t clientHeight) {
-  const int32_t cx = releaseX + (pressX - releaseX) / 2;
-  const int32_t cy = releaseY + (pressY - releaseY) / 2;
+                  int32_t mapWidth, int32_t mapHeight) {
+  // Into drawing-area pixels first: the area's margins lie inside the map
+  // area, and only in the area's own pixels is its centre the view's centre.
+  const ClientRect map{0, 0, mapWidth, mapHeight};
+  PixelPoint press{pressX, pressY};
+  PixelPoint release{releaseX, releaseY};
+  const int32_t pressHeight = PointToArea(map, press);
+  const int32_t releaseHeight = PointToArea(map, release);
+  const int32_t cx = release.X + (press.X - release.X) / 2;
+  const int32_t cy = release.Y + (press.Y - release.Y) / 2;
   PanByPixels(engine, static_cast<int32_t>(engine.AreaWidth * 0.5f) - cx,
               static_cast<int32_t>(engine.AreaHeight * 0.5f) - cy);
 
-  const ClientRect client{0, 0, clientWidth, clientHeight};
   const ::DrawArea area{0.0f, 0.0f, engine.AreaWidth, engine.AreaHeight};
-  PixelPoint press{pressX, pressY};
-  PixelPoint release{releaseX, releaseY};
-  const int32_t pressHeight = PointToArea(client, press);
-  const int32_t releaseHeight = PointToArea(client, release);
   const COSMPoint64 a = ScreenToWorld(area, engine.ViewRect, press.X, static_cast<double>(pressHeight) - press.Y);
   const COSMPoint64 b =
       ScreenToWorld(area, engine.ViewRect, release.X, static_cast<double>(releaseHeight) - release.Y);

@@ -27,7 +27,7 @@ bool ZoomInView(COSMRect64& view);
 // when the view stays.
 bool ZoomOutView(COSMRect64& view);
 
-// Wheel step at client point (px, py) of a client area w x h: the point under
+// Wheel step at map-area point (px, py) of a map area w x h: the point under
 // the pointer stays in place while the spans halve (forward) or double.
 void WheelZoom(CVUVErir& engine, int32_t delta, int32_t px, int32_t py, int32_t w, int32_t h);
 
@@ -47,11 +47,11 @@ COSMRect64 FitRectToBounds(int64_t minLon, int64_t minLat, int64_t maxLon, int64
 // bounds are not known.
 int ShowWholeMap(CVUVErir& engine);
 
-// Zoom box from press to release (map-area pixels) over a client area of
-// clientWidth x clientHeight: centres the box, then shrinks the view while it
-// still holds the box.
+// Zoom box from press to release (map-area pixels) over a map area of
+// mapWidth x mapHeight: moves the box's centre to the view's centre, then
+// shrinks the view while it still holds the box.
 void ApplyZoomBox(CVUVErir& engine, int32_t pressX, int32_t pressY, int32_t releaseX, int32_t releaseY,
-                  int32_t clientWidth, int32_t clientHeight);
+                  int32_t mapWidth, int32_t mapHeight);
 
 // "Position: N 47.1000000 E 9.5000000" for a world point; "Position:" alone
 // outside the world.

@@ -34,7 +34,12 @@ QString ToolTipTextFor(int id) {
   QString text = QString::fromUtf8(LoadStringResource(id));
   const qsizetype lineFeed = text.indexOf(QLatin1Char('\n'));
   if (lineFeed >= 0) text = text.mid(lineFeed + 1);
-  return text.left(kToolTipLimit);
+  text = text.left(kToolTipLimit);
+  // The stored texts repeat themselves after a tab; a toolbar tip shows only
+  // what comes before it.
+  const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+  if (tab >= 0) text = text.left(tab);
+  return text;
 }
 
 std::vector<QPixmap> CToolbar24bitColor::MakeImageList(const QImage& strip, const QColor& buttonFace) const {

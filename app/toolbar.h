@@ -25,7 +25,8 @@ const std::array<ToolbarItem, 39>& ToolbarLayout();
 
 // The tool-tip text for an id: for an id of the layout with a stored string,
 // the part after the first line feed if there is one, else the whole string,
-// cut to 79 characters. Empty for any other id.
+// cut to 79 characters, and of that the part before the first tab. Empty for
+// any other id.
 QString ToolTipTextFor(int id);
 
 // Turns a 24-bit strip of 16 x 15 images into an image list: pixels of the

@@ -48,6 +48,18 @@ struct GpsLegendEntry {
   const COSMGPS* Point = nullptr;  // the driver's first point in the drawn range, not owned
 };
 
+// How the last read of a GPS file went. Every outcome but Loaded keeps the
+// lists of the load before.
+enum class GpsFileStatus : int32_t {
+  Loaded,      // the lists now hold the file's records
+  NoFile,      // no path was given
+  Missing,     // nothing at the path
+  Unreadable,  // a folder, no permission, or memory ran out while reading
+  Empty,       // zero bytes
+  Unusable,    // fewer than two top-level nodes: no document element
+  Incomplete,  // the document element is not closed: the file was cut short
+};
+
 // What the GPS subsystem keeps in an engine. In a GPS layer's engine: the
 // lists and the selections. In the main engine only DaySpan is used (the
 // distances read that copy).
@@ -75,6 +87,7 @@ public:
   uint64_t Revision = 0;
   // What the last drawing of the GPS layer was made of (see gps_layer.h).
   std::vector<int64_t> DrawnInputs;
+  GpsFileStatus LastRead = GpsFileStatus::NoFile;  // of the last LoadGpsFile on this engine
 };
 
 // True when index names an element of a list of `size` elements.

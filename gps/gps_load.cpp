@@ -144,31 +144,84 @@ uint32_t ParseGpsColour(const std::string& text) {
   return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }
 
-int LoadGpsFile(CVUVErir& engine) {
+namespace {
+
+// Reads the file into the lists when it is whole; otherwise says why not and
+// leaves them alone.
+GpsFileStatus TakeGpsFile(const std::string& path, CGpsEngineData& data) {
+  if (path.empty()) return GpsFileStatus::NoFile;
+  if (!platform::PathExists(path)) return GpsFileStatus::Missing;
+  {
+    platform::ReadOnlyFile probe;
+    if (platform::IsFolder(path) || !probe.Open(path)) return GpsFileStatus::Unreadable;
+    if (probe.Size() == 0) return GpsFileStatus::Empty;
+  }
+  GpsCollector collector;
+  CXMLParse document;
+  // A file read only in part for lack of memory is not taken.
+  if (!document.LoadChecked(path, &collector)) return GpsFileStatus::Unreadable;
+  // Only a file with a declaration (or anything) before the document element
+  // is taken.
+  if (document.Root.Children.size() < 2) return GpsFileStatus::Unusable;
+  // A document element without its end is a file cut short (a copy or an
+  // export that stopped): its points would be a plausible but wrong track.
+  if (document.Root.Children[1]->Closed == 0) return GpsFileStatus::Incomplete;
+  data.GpsPoints = std::move(collector.points);
+  data.Locations = std::move(collector.locations);
+  data.Drivers = std::move(collector.drivers);
+  return GpsFileStatus::Loaded;
+}
+
+}  // namespace
+
+GpsFileStatus ReadGpsFile(CVUVErir& engine) {
+  GpsFileStatus status = GpsFileStatus::Unreadable;
   try {
     CGpsEngineData& data = GpsDataOf(engine);
-    if (platform::PathExists(engine.GpsFile)) {
-      GpsCollector collector;
-      CXMLParse document;
-      // A file read only in part for lack of memory counts as unusable.
-      const bool complete = document.LoadChecked(engine.GpsFile, &collector);
-      // Only a file with a declaration (or anything) before the document
-      // element is taken; otherwise the old data stays.
-      if (complete && document.Root.Children.size() >= 2) {
-        data.GpsPoints = std::move(collector.points);
-        data.Locations = std::move(collector.locations);
-        data.Drivers = std::move(collector.drivers);
-        RebuildDayList(data);
-        ResetSelections(data);
-        return 0;
-      }
+    try {
+      status = TakeGpsFile(engine.GpsFile, data);
+    } catch (const std::bad_alloc&) {
+      status = GpsFileStatus::Unreadable;
     }
+    data.LastRead = status;
     RebuildDayList(data);
+    if (status == GpsFileStatus::Loaded) ResetSelections(data);
   } catch (const std::bad_alloc&) {
     // Out of memory: the lists keep what they held; the day list may be
     // short and is rebuilt by the next load.
   }
+  return status;
+}
+
+int LoadGpsFile(CVUVErir& engine) {
+  ReadGpsFile(engine);
   return 0;
+}
+
+std::string GpsFileNotice(GpsFileStatus status, const std::string& path) {
+  const char* what = nullptr;
+  switch (status) {
+    case GpsFileStatus::Loaded:
+    case GpsFileStatus::NoFile: return {};
+    case GpsFileStatus::Missing: what = "GPS-Datei nicht gefunden: "; break;
+    case GpsFileStatus::Unreadable: what = "GPS-Datei nicht lesbar: "; break;
+    case GpsFileStatus::Empty: what = "GPS-Datei leer: "; break;
+    case GpsFileStatus::Unusable: what = "GPS-Datei unbrauchbar: "; break;
+    case GpsFileStatus::Incomplete: what = "GPS-Datei unvollst\xC3\xA4ndig: "; break;
+  }
+  const size_t slash = path.find_last_of('/');
+  return what + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::string GpsLayerNotice(const CVUVErir& mainEngine) {
+  for (const auto& layer : mainEngine.Layers) {
+    if (layer->Kind != 4 || !layer->Engine) continue;
+    const CGpsEngineData* data = FindGpsData(*layer->Engine);
+    if (data == nullptr) continue;
+    std::string notice = GpsFileNotice(data->LastRead, layer->Engine->GpsFile);
+    if (!notice.empty()) return notice;
+  }
+  return {};
 }
 
 int RebuildDayList(CVUVErir& engine) { return RebuildDayList(GpsDataOf(engine)); }

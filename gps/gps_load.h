@@ -8,10 +8,22 @@
 #include <string>
 
 // Reads the file named by engine.GpsFile: wpt elements of the document
-// element become GpsPoints (and Drivers), upt elements Locations. A missing
-// file or one with fewer than two top-level nodes leaves the old lists; the
-// day list is rebuilt in every case. Returns 0.
+// element become GpsPoints (and Drivers), upt elements Locations. A missing,
+// unreadable or empty file, one with fewer than two top-level nodes and one
+// whose document element is not closed (cut short) leave the old lists; the
+// day list is rebuilt in every case. Returns 0; ReadGpsFile tells the
+// outcome, which is also kept in the engine's GPS data (LastRead).
 int LoadGpsFile(CVUVErir& engine);
+GpsFileStatus ReadGpsFile(CVUVErir& engine);
+
+// The status-line text for a GPS file that was not taken, e.g.
+// "GPS-Datei unvollständig: fahrten.xml" (UTF-8, the file name after the
+// last '/' with its bytes as they are); empty for Loaded and NoFile.
+std::string GpsFileNotice(GpsFileStatus status, const std::string& path);
+
+// The notice for the last read of the first GPS layer of the main engine
+// that did not take its file, or empty.
+std::string GpsLayerNotice(const CVUVErir& mainEngine);
 
 // Rebuilds Days from GpsPoints: "alle Tage" (0 .. n-1), then one entry per run
 // of consecutive points whose names start with the same 10 bytes.

@@ -36,9 +36,9 @@ int CVUVErir::SetUpLayers() {
   const int32_t toolbarHeight = ToolbarRect[3] - ToolbarRect[1];
   ::DrawArea area;
   area.X = static_cast<float>(desktop.Left);
-  area.Y = static_cast<float>(desktop.Top + toolbarHeight + 4);
+  area.Y = static_cast<float>(desktop.Top + toolbarHeight);
   area.Width = static_cast<float>(desktop.Right - desktop.Left);
-  area.Height = static_cast<float>(desktop.Bottom - desktop.Top - toolbarHeight - 4);
+  area.Height = static_cast<float>(desktop.Bottom - desktop.Top - toolbarHeight);
 
   ClearLayers();
 

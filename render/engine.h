@@ -65,6 +65,17 @@ public:
 
   // 1 until the loader has finished; the pipeline refuses to draw meanwhile.
   // Cleared with release order after the loader's last write, read with acquire.
+  //
+  // While Loading is 1 the loader thread owns, and only it reads or writes:
+  // Layers (every layer with its private engine, bitmaps and buffers),
+  // WorkImage and WorkGraphics, ViewRect, BoundsRect, BoundsKnown, GpsFile,
+  // GpsData and the side-file lists. ToolbarRect is read by the loader then
+  // and must not change. Its steps on the window's controls run in the
+  // window's thread while the loader waits, which hands the engine over for
+  // that time. The window's thread meanwhile touches only the progress
+  // counters (read), Dirty, AreaWidth, AreaHeight and CachedImage (the
+  // loading picture) and its own members; a GPS hand-off is held by the
+  // window and applied once Loading is 0.
   std::atomic<uint8_t> Loading{1};
   uint8_t Dirty = 1;  // 1: redraw all map layers at the next repaint
 

@@ -80,6 +80,7 @@ void CXMLObject::Clear() {
   Attributes.clear();
   Text.clear();
   Kind = kEmpty;
+  Closed = 0;
   Children.clear();
 }
 
@@ -108,6 +109,7 @@ void CXMLObject::ParseAt(Context& context, int32_t state, int pending, int depth
   Text.clear();
   EndText.clear();
   Kind = kElement;
+  Closed = 0;
   CXMLStream& stream = *context.Stream;
 
   unsigned char p1 = 0, p2 = 0, p3 = 0;
@@ -177,7 +179,10 @@ void CXMLObject::ParseAt(Context& context, int32_t state, int pending, int depth
       handled = true;
     }
 
-    if (finished) break;
+    if (finished) {
+      Closed = 1;
+      break;
+    }
     if (!handled) {
       if (p1 == '<' && state == kElementContent) {
         if (depth >= kMaxDepth) {

@@ -91,6 +91,9 @@ public:
   std::string Text;        // character data up to the first following '<', untrimmed
   std::string EndText;     // end-tag name and text after a child (nobody reads it)
   int32_t Kind = kEmpty;
+  // 1 once the node's end was read (its end tag, "/>", "?>" or "-->"); 0 when
+  // the input ended inside it, as in a file cut short.
+  uint8_t Closed = 0;
   std::vector<std::unique_ptr<CXMLObject>> Children;
 
   // Empties the node and deletes its children; EndText is kept.

@@ -3,6 +3,8 @@
 // program itself is started as the second instance.
 #include "app/quorvane_dlg.h"
 #include "app/single_instance.h"
+#include "gps/gps_load.h"
+#include "render/layer_loaders.h"
 #include "platform/instance_channel.h"
 #include "platform/system_info.h"
 #include "tests/support/temp_folder.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -47,6 +50,28 @@ bool PumpUntil(Pred pred, int timeoutMs = 10000) {
   }
   return true;
 }
+
+// Holds the loader inside the GPS layer's read until the test opens the gate:
+// 0 closed, 1 the loader waits there, 2 open.
+std::atomic<int> gLoaderGate{0};
+
+int GatedGpsLoader(CVUVErir& engine) {
+  gLoaderGate.store(1);
+  gLoaderGate.notify_all();
+  for (int state = gLoaderGate.load(); state != 2; state = gLoaderGate.load()) gLoaderGate.wait(state);
+  return LoadGpsFile(engine);
+}
+
+// Two days, two drivers, newest first.
+const char kTwoDays[] =
+    "<?xml version=\"1.0\"?>\n<gpx>\n"
+    "<wpt lat=\"50,2\" lon=\"10.2\" user=\"0\"><name>03.02.2024 12:00:00</name>"
+    "<driver>Fahrer B</driver><color>-13570000</color><km>1200</km></wpt>\n"
+    "<wpt lat=\"50.1\" lon=\"10.1\" user=\"0\"><name>02.02.2024 10:00:00</name>"
+    "<driver>Fahrer A</driver><color>-16776961</color><km>1100</km></wpt>\n"
+    "<wpt lat=\"50.0\" lon=\"10.0\" user=\"0\"><name>02.02.2024 08:00:00</name>"
+    "<driver>Fahrer A</driver><color>-16776961</color><km>1000</km></wpt>\n"
+    "</gpx>\n";
 
 class HandOffTest : public ::testing::Test {
 protected:
@@ -87,6 +112,8 @@ TEST_F(HandOffTest, SecondStartHandsItsPathToTheRunningWindowAndEnds) {
   dlg.show();
 
   StartSecond({QString::fromStdString(gpsPath)});
+  // A hand-off during the loading goes in when the loading ends.
+  ASSERT_TRUE(PumpUntil([&] { return dlg.InputEnabled(); }, 30000));
   EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
   EXPECT_FALSE(std::filesystem::exists(BlockPath())) << "the block must go with its sender";
 
@@ -232,3 +259,93 @@ TEST_F(HandOffTest, HandedOverFileFillsTheListsOfTheLoadedWindow) {
   EXPECT_GT(view.MaxLat, 502000000);
   EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
 }
+
+namespace {
+
+TEST_F(HandOffTest, FileHandedOverWhileLoadingGoesInWhenLoadingEnds) {
+  const std::string startPath = dir / "start.xml";
+  std::ofstream(startPath) << "<?xml version=\"1.0\"?>\n<gpx><wpt lat=\"48\" lon=\"9\">"
+                              "<name>01.01.2024 08:00:00</name><driver>Fahrer C</driver><km>5</km></wpt></gpx>\n";
+  std::ofstream(gpsPath) << kTwoDays;
+  CQuorvaneDlg dlg(startPath);
+  dlg.InstancePath = BuiltProgram();
+  gLoaderGate.store(0);
+  SetGpsFileLoader(&GatedGpsLoader);  // after the window registered the plain reader
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([] { return gLoaderGate.load() == 1; }, 30000));
+
+  StartSecond({QString::fromStdString(gpsPath)});
+  // The loader still owns the engine: the hand-off is only held.
+  EXPECT_EQ(dlg.Engine.Loading.load(), 1);
+  EXPECT_EQ(dlg.Engine.GpsFile, startPath);
+
+  gLoaderGate.store(2);
+  gLoaderGate.notify_all();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.InputEnabled(); }, 30000));
+  RegisterGpsSubsystem();
+
+  // As if the file had come right after the loading: its data, lists, status and view.
+  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
+  ASSERT_EQ(dlg.DayCombo->count(), 3);
+  EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
+  EXPECT_EQ(dlg.DayCombo->currentIndex(), 0);
+  ASSERT_EQ(dlg.DriverCombo->count(), 3);
+  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
+      << dlg.StatusText->text().toStdString();
+  const COSMRect64 view = dlg.Engine.ViewRect;
+  EXPECT_LT(view.MinLat, 500000000);
+  EXPECT_GT(view.MaxLat, 502000000);
+  EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
+}
+
+TEST_F(HandOffTest, GpsFilesThatAreNotTakenAreNamedInTheStatusLine) {
+  const std::string whole = kTwoDays;
+  const std::string cutPath = dir / "GPS Daten/abgebrochen.xml";
+  std::ofstream(cutPath) << whole.substr(0, whole.size() / 2);
+  std::ofstream(dir / "GPS Daten/leer.xml") << "";
+  std::ofstream(gpsPath) << whole;
+
+  CQuorvaneDlg dlg(cutPath);
+  dlg.InstancePath = BuiltProgram();
+  ASSERT_TRUE(dlg.OnInitDialog());
+  dlg.show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg.InputEnabled(); }, 30000));
+  EXPECT_EQ(dlg.StatusText->text(), QStringLiteral("GPS-Datei unvollständig: abgebrochen.xml"));
+
+  StartSecond({QString::fromStdString(gpsPath)});
+  ASSERT_EQ(dlg.DayCombo->count(), 3);
+  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")));
+
+  const struct {
+    std::string file;
+    QString status;
+  } rows[] = {
+      {"abgebrochen.xml", QStringLiteral("GPS-Datei unvollständig: abgebrochen.xml")},
+      {"leer.xml", QStringLiteral("GPS-Datei leer: leer.xml")},
+      {"fehlt.xml", QStringLiteral("GPS-Datei nicht gefunden: fehlt.xml")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    StartSecond({QString::fromStdString(row.file)}, BuiltProgram(), dir / "GPS Daten");
+    EXPECT_EQ(dlg.StatusText->text(), row.status);
+    // The data of the file before stays, with its lists.
+    ASSERT_EQ(dlg.DayCombo->count(), 3);
+    EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
+  }
+  // A selection of the user's shows the distances again.
+  StartSecond({QStringLiteral("leer.xml")}, BuiltProgram(), dir / "GPS Daten");
+  emit dlg.DayCombo->activated(2);  // 02.02.2024: two positions
+  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
+      << dlg.StatusText->text().toStdString();
+
+  // A file named at the start that is not there is named too. (A missing
+  // path that starts with '/' counts as a switch on the command line.)
+  CQuorvaneDlg other("fehlt.xml");
+  other.InstancePath = dir / "programm-anders";
+  ASSERT_TRUE(other.OnInitDialog());
+  ASSERT_TRUE(PumpUntil([&] { return other.InputEnabled(); }, 30000));
+  EXPECT_EQ(other.StatusText->text(), QStringLiteral("GPS-Datei nicht gefunden: fehlt.xml"));
+}
+
+}  // namespace

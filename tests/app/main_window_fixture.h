@@ -113,9 +113,9 @@ protected:
     return dlg;
   }
 
-  // Client point of a pixel of the drawing area.
+  // Client point of a pixel of the drawing area; the map starts right below the strip.
   static QPoint AreaToWindow(const CQuorvaneDlg& dlg, int ax, int ay) {
-    const int y0 = dlg.Toolbar->height() + 4;
+    const int y0 = dlg.Toolbar->height();
     const FittedArea fit = FitDrawArea(dlg.width(), dlg.height() - y0);
     return QPoint(fit.X + ax, y0 + fit.Y + ay);
   }

@@ -2,6 +2,9 @@
 // the first picture, tool modes, switches, resizing and keys.
 #include "tests/app/main_window_fixture.h"
 
+#include "app/toolbar_strip.h"
+#include "tools/mapset/writer/gps_file_writer.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -9,8 +12,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +24,7 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
   ASSERT_TRUE(dlg);
   // Wide enough for the whole strip, as a maximised window on a desktop is.
   dlg->setWindowState(Qt::WindowNoState);
-  dlg->resize(dlg->Toolbar->sizeHint().width() + 20, 400);
+  dlg->resize(1920, 400);
   QApplication::processEvents();
   ASSERT_GE(dlg->Toolbar->width(), dlg->Toolbar->sizeHint().width());
   struct Item {
@@ -87,8 +92,8 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
   ASSERT_EQ(dlg->SpanCombo->count(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg->SpanCombo->itemText(i), spans[i]);
 
-  EXPECT_EQ(dlg->ButtonAction(1001)->toolTip(),
-            QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar.\tStelle Linien zwischen GPS-Koordina"));
+  EXPECT_EQ(dlg->ButtonAction(1001)->toolTip(), QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar."));
+  EXPECT_EQ(dlg->ButtonAction(1009)->toolTip(), QStringLiteral("Vergrößern"));
   EXPECT_EQ(dlg->ButtonAction(1013)->toolTip(), QStringLiteral("Über.."));
 
   for (int id : {1000, 1001, 1002}) EXPECT_TRUE(dlg->ButtonAction(id)->isChecked()) << id;
@@ -125,7 +130,7 @@ TEST_F(MainWindowTest, LoadsInTheBackgroundThenShowsTheFittedMap) {
 
   // The picture: margins above and below the 2:1 area, the motorway across its middle.
   const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-  const int y0 = dlg->Toolbar->height() + 4;
+  const int y0 = dlg->Toolbar->height();
   const FittedArea fit = FitDrawArea(dlg->width(), dlg->height() - y0);
   ASSERT_GT(fit.Height, 100);
   EXPECT_EQ(fit.Width, static_cast<int>(dlg->Engine.AreaWidth));
@@ -253,4 +258,112 @@ TEST_F(MainWindowTest, EnterKeepsTheWindowAndEscapeEndsIt) {
   QApplication::sendEvent(dlg.get(), &escape);
   EXPECT_FALSE(dlg->isVisible());
   EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+namespace {
+
+// The tool tip a widget shows when the pointer rests on it; empty for none.
+QString ToolTipShownBy(QWidget& widget) {
+  QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), widget.mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(&widget, &help);
+  // Ignored all the way up: no tip (a tip shown before fades out only later).
+  return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, StripSpansTheWindowAndShowsEveryControlAtEveryWidth) {
+  auto dlg = Open();
+  ASSERT_TRUE(dlg);
+  dlg->setWindowState(Qt::WindowNoState);
+  const QString status = QStringLiteral("Strecke Original: 188469.00 km");
+  dlg->StatusText->setText(status);
+  const QWidget* overflow = dlg->Toolbar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+  struct Row {
+    int width;
+    bool whole;  // every label at its full width
+  };
+  // Narrow, wide and back, as a user drags the window's edge.
+  const Row rows[] = {{1920, true}, {1280, false}, {1000, false}, {900, false}, {700, false},
+                      {1280, false}, {1920, true},  {1000, false}};
+  for (const Row& row : rows) {
+    dlg->resize(row.width, 700);
+    QApplication::processEvents();
+    SCOPED_TRACE(row.width);
+    ASSERT_EQ(dlg->width(), row.width);
+    EXPECT_EQ(dlg->Toolbar->width(), row.width);
+    if (overflow != nullptr) {
+      EXPECT_FALSE(overflow->isVisible()) << "no control behind the overflow button";
+    }
+    const std::pair<QWidget*, int> controls[] = {{dlg->DayCombo, 150},    {dlg->SpanCombo, 150},
+                                                 {dlg->DriverCombo, 150}, {dlg->StatusText, 350},
+                                                 {dlg->PositionText, 250}, {dlg->MapInfoText, 250}};
+    int right = 0;
+    for (const auto& [control, nominal] : controls) {
+      EXPECT_TRUE(control->isVisible());
+      EXPECT_TRUE(control->parentWidget()->isVisible()) << "its slot";
+      EXPECT_EQ(control->parentWidget()->width(), control->width());
+      const QRect onStrip(control->mapTo(dlg->Toolbar, QPoint(0, 0)), control->size());
+      EXPECT_GE(onStrip.left(), right) << "in order, side by side";
+      right = onStrip.right();
+      EXPECT_LE(onStrip.right(), dlg->Toolbar->width());
+      EXPECT_GE(control->width(), CStripLayout::kMinLabelWidth);
+      if (row.whole) {
+        EXPECT_EQ(control->width(), nominal);
+      }
+    }
+    auto* label = static_cast<CStripLabel*>(dlg->StatusText);
+    EXPECT_EQ(label->text(), status);
+    if (row.whole) {
+      EXPECT_FALSE(label->IsElided());
+      EXPECT_EQ(ToolTipShownBy(*label), QString());
+    } else {
+      // Cut with an ellipsis, and the whole text in the tool tip.
+      EXPECT_TRUE(label->ShownText().endsWith(QChar(0x2026))) << label->ShownText().toStdString();
+      EXPECT_TRUE(status.startsWith(label->ShownText().chopped(1)));
+      EXPECT_EQ(ToolTipShownBy(*label), status);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ListsAreAsWideAsTheirLongestEntry) {
+  // A day without a driver: the driver list holds "Unbekannter Fahrer".
+  const std::string path = dir / "Tour.xml";
+  mapset::WriteGpsFile(path,
+                       {{100000, 300000, 0, "05.03.2024 12:00:00", "", 0xFF2060C0, 20450},
+                        {0, 0, 0, "05.03.2024 11:30:00", "", 0xFF2060C0, 20435}},
+                       {});
+  auto dlg = std::make_unique<CQuorvaneDlg>("\"" + path + "\"");
+  dlg->InstancePath = dir / "programm-liste";
+  ASSERT_TRUE(dlg->OnInitDialog());
+  dlg->show();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->InputEnabled(); }));
+  QApplication::processEvents();
+  for (int width : {1920, 1280, 1000}) {
+    dlg->setWindowState(Qt::WindowNoState);
+    dlg->resize(width, 700);
+    QApplication::processEvents();
+    for (QComboBox* list : {dlg->DayCombo, dlg->DriverCombo, dlg->SpanCombo}) {
+      ASSERT_GT(list->count(), 0);
+      SCOPED_TRACE(::testing::Message() << width << " " << list->itemText(list->count() - 1).toStdString());
+      int longest = 0;
+      for (int i = 0; i < list->count(); ++i) {
+        longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        EXPECT_EQ(list->itemData(i, Qt::ToolTipRole).toString(), list->itemText(i));
+      }
+      QStyleOptionComboBox option;
+      option.initFrom(list);
+      option.frame = true;
+      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+      EXPECT_GE(field.width(), longest) << "the whole entry fits";
+      EXPECT_GE(list->width(), 150);
+      EXPECT_LE(list->width(), CStripLayout::kMaxListWidth);
+      EXPECT_EQ(list->toolTip(), list->currentText());
+    }
+  }
+  bool unknown = false;
+  for (int i = 0; i < dlg->DriverCombo->count(); ++i) unknown = unknown || dlg->DriverCombo->itemText(i) == "Unbekannter Fahrer";
+  EXPECT_TRUE(unknown);
+  dlg->DriverCombo->setCurrentIndex(dlg->DriverCombo->count() - 1);
+  EXPECT_EQ(dlg->DriverCombo->toolTip(), dlg->DriverCombo->currentText());
 }

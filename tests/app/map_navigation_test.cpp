@@ -64,7 +64,8 @@ TEST_F(MainWindowTest, DragPansByTheDistanceOfTheDragAlone) {
 TEST_F(MainWindowTest, WheelHalvesAndDoublesAroundThePointer) {
   auto dlg = Open();
   ASSERT_TRUE(dlg);
-  const QPoint clientCentre(dlg->width() / 2, dlg->height() / 2);
+  // The map area's centre, where the view's centre is drawn.
+  const QPoint clientCentre = AreaCentre(*dlg);
   const COSMRect64 start = dlg->Engine.ViewRect;
 
   Wheel(*dlg, *dlg, clientCentre, 120);
@@ -87,6 +88,18 @@ TEST_F(MainWindowTest, WheelHalvesAndDoublesAroundThePointer) {
   EXPECT_EQ(LatSpan(back), LatSpan(start));
   EXPECT_NEAR(static_cast<double>(back.MinLon), static_cast<double>(start.MinLon), LonSpan(start) / 1000.0);
   EXPECT_NEAR(static_cast<double>(back.MinLat), static_cast<double>(start.MinLat), LatSpan(start) / 1000.0);
+
+  // The point under the pointer stays under it, wherever the pointer is.
+  for (const QPoint at : {clientCentre + QPoint(-150, -70), clientCentre + QPoint(230, 90), clientCentre}) {
+    for (int delta : {120, -120}) {
+      const COSMPoint64 under = WorldAt(*dlg, at);
+      Wheel(*dlg, *dlg, at, delta);
+      const QPointF now = WindowAt(*dlg, under);
+      EXPECT_NEAR(now.x(), at.x(), 1.5) << at.x() << "," << at.y() << " " << delta;
+      EXPECT_NEAR(now.y(), at.y(), 1.5) << at.x() << "," << at.y() << " " << delta;
+    }
+  }
+  dlg->Engine.ViewRect = start;
 
   // Over a list the wheel zooms the map and leaves the list's selection.
   dlg->SpanCombo->setCurrentIndex(1);
@@ -258,7 +271,11 @@ TEST_F(MainWindowTest, PositionReadOutFollowsThePointer) {
   EXPECT_TRUE(dlg->PositionText->text().startsWith("Position: N ")) << dlg->PositionText->text().toStdString();
   EXPECT_TRUE(dlg->PositionText->text().contains(" E ")) << dlg->PositionText->text().toStdString();
 
-  // Every repaint puts the bare label back.
+  // A repaint over the cached map keeps the read-out; a new map picture
+  // may lie differently under the pointer and puts the bare label back.
+  dlg->repaint();
+  EXPECT_TRUE(dlg->PositionText->text().startsWith("Position: N ")) << dlg->PositionText->text().toStdString();
+  dlg->Engine.Dirty = 1;
   dlg->repaint();
   EXPECT_EQ(dlg->PositionText->text(), QStringLiteral("Position:"));
 
@@ -266,4 +283,99 @@ TEST_F(MainWindowTest, PositionReadOutFollowsThePointer) {
   dlg->Engine.ViewRect = COSMRect64(-1800000000, -3600000000, 3600000000, 1800000000);
   SendMouse(*dlg, QEvent::MouseMove, AreaToWindow(*dlg, 2, 2), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(dlg->PositionText->text(), QStringLiteral("Position:"));
+}
+
+TEST_F(MainWindowTest, PointerMovesShowTheirPositionAndComposeNoMap) {
+  auto dlg = Open();
+  ASSERT_TRUE(dlg);
+  QApplication::processEvents();
+  const uint64_t before = dlg->MapCompositions;
+  const platform::Bitmap* cached = dlg->Engine.CachedImage.get();
+  const QPoint centre = AreaCentre(*dlg);
+  // Over the map, over its margin and over the strip.
+  for (const QPoint at : {centre + QPoint(40, -30), centre + QPoint(-90, 60), QPoint(dlg->width() / 2, 5),
+                          AreaToWindow(*dlg, 3, 3)}) {
+    SendMouse(*dlg, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const QString written = dlg->PositionText->text();
+    // The label's own repaint runs here, as it does after a move on screen.
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->PositionText->text(), written) << at.x() << "," << at.y();
+    EXPECT_EQ(dlg->MapCompositions, before) << at.x() << "," << at.y();
+  }
+  SendMouse(*dlg, QEvent::MouseMove, centre + QPoint(40, -30), Qt::NoButton, Qt::NoButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(dlg->PositionText->text().startsWith("Position: N ")) << dlg->PositionText->text().toStdString();
+
+  // Other texts of the strip change without touching the map either.
+  dlg->StatusText->setText(QStringLiteral("Strecke Original: 12.00 km"));
+  dlg->MapInfoText->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(dlg->MapCompositions, before);
+  EXPECT_EQ(dlg->Engine.CachedImage.get(), cached);
+
+  // A repaint of the map itself composes it once, from the cached picture.
+  dlg->repaint();
+  EXPECT_EQ(dlg->MapCompositions, before + 1);
+  EXPECT_EQ(dlg->Engine.CachedImage.get(), cached);
+}
+
+TEST_F(MainWindowTest, PointerReadsTheLatitudeOfTheRoadDrawnUnderIt) {
+  auto dlg = Open();
+  ASSERT_TRUE(dlg);
+  dlg->OnCommand(1009);
+  const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const int x = AreaCentre(*dlg).x();
+  int first = -1, last = -1;
+  for (int y = 0; y < shot.height(); ++y) {
+    if (shot.pixel(x, y) != kMotorway) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  ASSERT_GE(first, 0) << "the road along the equator is drawn";
+  ASSERT_LE(last - first, 4) << "one thin road";
+  const double pixel = static_cast<double>(LatSpan(dlg->Engine.ViewRect)) / dlg->Engine.AreaHeight / 1e7;  // [deg]
+  for (const int y : {first, last}) {
+    SendMouse(*dlg, QEvent::MouseMove, QPoint(x, y), Qt::NoButton, Qt::NoButton);
+    const QStringList parts = dlg->PositionText->text().split(' ');
+    ASSERT_EQ(parts.size(), 5) << dlg->PositionText->text().toStdString();
+    // The road's pixels lie on latitude 0, give or take the road's width.
+    EXPECT_LE(parts[2].toDouble(), 2.5 * pixel) << "row " << y << ": " << parts[1].toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, ZoomBoxBringsItsCentreToTheCentreOfTheView) {
+  auto dlg = Open();
+  ASSERT_TRUE(dlg);
+  dlg->OnCommand(1011);
+  struct Row {
+    QSize window;  // empty: as the window opened
+    QPoint offset;  // of the box's centre from the area's centre [px]
+    QSize box;
+  };
+  const Row rows[] = {
+      {QSize(), QPoint(120, 60), QSize(60, 30)},
+      {QSize(), QPoint(-200, -90), QSize(40, 40)},
+      {QSize(), QPoint(0, 100), QSize(300, 40)},    // too wide to zoom: only centred
+      {QSize(1000, 700), QPoint(-150, 80), QSize(50, 24)},
+      {QSize(760, 720), QPoint(90, -50), QSize(20, 12)},  // margins left and right as well
+  };
+  for (const Row& row : rows) {
+    if (!row.window.isEmpty()) {
+      dlg->setWindowState(Qt::WindowNoState);
+      dlg->resize(row.window);
+      QApplication::processEvents();
+      dlg->repaint();  // the drawing area follows the new size
+    }
+    dlg->Engine.ViewRect = kFittedView;
+    const QPoint centre = AreaCentre(*dlg);
+    const QPoint target = centre + row.offset;
+    const COSMPoint64 world = WorldAt(*dlg, target);
+    const QPoint half(row.box.width() / 2, row.box.height() / 2);
+    Drag(*dlg, target - half, target + half);
+    const QPointF now = WindowAt(*dlg, world);
+    SCOPED_TRACE(::testing::Message() << dlg->width() << "x" << dlg->height() << " box at " << row.offset.x() << ","
+                                      << row.offset.y());
+    EXPECT_NEAR(now.x(), centre.x(), 2.0);
+    EXPECT_NEAR(now.y(), centre.y(), 2.0);
+  }
 }

@@ -1,23 +1,26 @@
-// Tool-tip texts and the conversion of button strips into image lists.
+// Tool-tip texts, the conversion of button strips into image lists and the
+// sharing of the strip's room among its lists and labels.
 #include "app/toolbar.h"
+#include "app/toolbar_strip.h"
 #include "resources/toolbar_art.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
-TEST(Toolbar, ToolTipsAreTheStoredTextsCutTo79Characters) {
+TEST(Toolbar, ToolTipsShowTheStoredTextBeforeItsTab) {
   struct Row {
     int id;
     QString text;
   };
   const Row rows[] = {
-      {1000, QStringLiteral("Stelle GPS-Koordinaten dar.\tStelle GPS-Koordinaten dar.")},
-      // 87 characters stored: the first 79 are shown.
-      {1001, QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar.\tStelle Linien zwischen GPS-Koordina")},
-      {1013, QStringLiteral("Über..")},
-      {1009, QStringLiteral("Vergrößern\tVergrößern")},
-      {1008, QStringLiteral("Standort über PLZ hinzufügen\tStandort über PLZ hinzufügen")},
+      {1000, QStringLiteral("Stelle GPS-Koordinaten dar.")},
+      // 87 characters stored; the tab comes well within the first 79.
+      {1001, QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar.")},
+      {1013, QStringLiteral("Über..")},  // no tab: the whole text
+      {1009, QStringLiteral("Vergrößern")},
+      {1010, QStringLiteral("Verkleinern")},
+      {1008, QStringLiteral("Standort über PLZ hinzufügen")},
       {1200, QString()},   // a slot of the strip: no stored text
       {0, QString()},      // plain separators
       {4711, QString()},   // not on the strip
@@ -25,7 +28,15 @@ TEST(Toolbar, ToolTipsAreTheStoredTextsCutTo79Characters) {
   for (const Row& row : rows) {
     const QString text = ToolTipTextFor(row.id);
     EXPECT_EQ(text, row.text) << row.id;
+    EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << row.id;
     EXPECT_LE(text.size(), 79);
+  }
+  // Every button of the strip has a tip without the repeated half.
+  for (const ToolbarItem& item : ToolbarLayout()) {
+    if (item.Kind != ToolbarItemKind::Button) continue;
+    const QString text = ToolTipTextFor(item.Id);
+    EXPECT_FALSE(text.isEmpty()) << item.Id;
+    EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << item.Id;
   }
 }
 
@@ -74,5 +85,29 @@ TEST(Toolbar, ButtonStripsHoldSixteenDrawnImagesWithoutTheMaskColour) {
   const QImage strip = PaintButtonStrip(false);
   for (int i = 0; i < 16; ++i) {
     for (int j = i + 1; j < 16; ++j) EXPECT_NE(strip.copy(i * 16, 0, 16, 15), strip.copy(j * 16, 0, 16, 15)) << i << j;
+  }
+}
+
+TEST(ToolbarStrip, RoomGoesToTheLabelsFirstAndIsTakenFromThemFirst) {
+  const std::vector<StripClaim> lists = {{150, 90}, {150, 90}, {200, 90}};
+  const std::vector<StripClaim> labels = {{350, 48}, {250, 48}, {250, 48}};
+  struct Row {
+    int room;
+    std::vector<int> lists, labels;
+  };
+  const Row rows[] = {
+      {2000, {150, 150, 200}, {350, 250, 250}},  // room to spare
+      {1350, {150, 150, 200}, {350, 250, 250}},  // exactly enough
+      {1349, {150, 150, 200}, {349, 250, 250}},
+      {1046, {150, 150, 200}, {219, 163, 164}},  // the labels give up in proportion to their slack
+      {644, {150, 150, 200}, {48, 48, 48}},      // labels at their least
+      {643, {149, 150, 200}, {48, 48, 48}},      // then the lists
+      {414, {90, 90, 90}, {48, 48, 48}},         // everything at its least
+      {100, {90, 90, 90}, {48, 48, 48}},
+  };
+  for (const Row& row : rows) {
+    const StripWidths widths = ShareStripRoom(row.room, lists, labels);
+    EXPECT_EQ(widths.Lists, row.lists) << row.room;
+    EXPECT_EQ(widths.Labels, row.labels) << row.room;
   }
 }

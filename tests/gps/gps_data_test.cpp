@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -166,12 +168,64 @@ TEST_F(LoadTest, UnusableFilesKeepThePreviousData) {
   EXPECT_EQ(data.GpsPoints.size(), 1u);
 }
 
-TEST_F(LoadTest, TruncatedFileKeepsWhatWasRead) {
+TEST_F(LoadTest, FileCutShortIsIncompleteAndKeepsThePreviousData) {
+  CGpsEngineData& data = Load(GpsDocument(Wpt("7", "8", "03.03.2024", "Z")));
+  ASSERT_EQ(data.GpsPoints.size(), 1u);
   const std::string whole = GpsDocument(Wpt("1", "1", "01.01.2024", "A") + Wpt("2", "2", "01.01.2024", "B"));
-  const CGpsEngineData& data = Load(whole.substr(0, whole.find("<wpt lat=\"2\"") + 10));
-  ASSERT_EQ(data.GpsPoints.size(), 2u);
-  EXPECT_EQ(data.GpsPoints[1]->Lat, 0);  // cut inside the attribute list: no lat yet
-  EXPECT_EQ(data.GpsPoints[1]->Color, 0xFF30F030u);
+  const size_t end = whole.rfind("</");
+  ASSERT_NE(end, std::string::npos);
+  // Cut anywhere before the document element's end is read: inside a record,
+  // between records, inside the end tag.
+  const size_t cuts[] = {whole.find("<wpt lat=\"2\"") + 10, whole.find("<wpt lat=\"2\""), end, end + 3,
+                         whole.find('>', end)};
+  for (size_t cut : cuts) {
+    SCOPED_TRACE(whole.substr(0, cut));
+    WriteText(dir / "cut.xml", whole.substr(0, cut));
+    engine.GpsFile = dir / "cut.xml";
+    EXPECT_EQ(ReadGpsFile(engine), GpsFileStatus::Incomplete);
+    EXPECT_EQ(data.LastRead, GpsFileStatus::Incomplete);
+    ASSERT_EQ(data.GpsPoints.size(), 1u);
+    EXPECT_EQ(data.GpsPoints[0]->Lat, 70000000);
+    EXPECT_EQ(DayList(data), (std::vector<Day>{{"alle Tage", 0, 0}, {"03.03.2024", 0, 0}}));
+  }
+  // With its last byte the same file is whole.
+  WriteText(dir / "cut.xml", whole);
+  EXPECT_EQ(ReadGpsFile(engine), GpsFileStatus::Loaded);
+  EXPECT_EQ(data.GpsPoints.size(), 2u);
+  EXPECT_EQ(data.LastRead, GpsFileStatus::Loaded);
+}
+
+TEST_F(LoadTest, EveryFileProblemHasItsStatusAndNotice) {
+  WriteText(dir / "empty.xml", "");
+  WriteText(dir / "one.xml", "<gpx></gpx>");
+  WriteText(dir / "cut.xml", "<?xml version=\"1.0\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>01.0");
+  WriteText(dir / "locked.xml", GpsDocument(""));
+  ::chmod((dir / "locked.xml").c_str(), 0);
+  const bool rootReads = ::access((dir / "locked.xml").c_str(), R_OK) == 0;  // root ignores the mode
+  const struct {
+    std::string path;
+    GpsFileStatus status;
+    const char* notice;
+  } cases[] = {
+      {"", GpsFileStatus::NoFile, ""},
+      {dir / "gone.xml", GpsFileStatus::Missing, "GPS-Datei nicht gefunden: gone.xml"},
+      {dir.Path(), GpsFileStatus::Unreadable, nullptr},
+      {dir / "empty.xml", GpsFileStatus::Empty, "GPS-Datei leer: empty.xml"},
+      {dir / "one.xml", GpsFileStatus::Unusable, "GPS-Datei unbrauchbar: one.xml"},
+      {dir / "cut.xml", GpsFileStatus::Incomplete, "GPS-Datei unvollst\xC3\xA4ndig: cut.xml"},
+      {dir / "locked.xml", rootReads ? GpsFileStatus::Loaded : GpsFileStatus::Unreadable,
+       rootReads ? "" : "GPS-Datei nicht lesbar: locked.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    engine.GpsFile = c.path;
+    EXPECT_EQ(ReadGpsFile(engine), c.status);
+    if (c.notice != nullptr) {
+      EXPECT_EQ(GpsFileNotice(c.status, c.path), c.notice);
+    }
+  }
+  EXPECT_EQ(GpsFileNotice(GpsFileStatus::Unreadable, "fahrten.xml"), "GPS-Datei nicht lesbar: fahrten.xml");
+  EXPECT_EQ(GpsFileNotice(GpsFileStatus::Loaded, dir / "one.xml"), "");
 }
 
 TEST_F(LoadTest, NewDataResetsSelectionsButKeepsTheSpan) {

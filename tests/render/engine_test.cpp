@@ -119,17 +119,17 @@ TEST_F(EngineTest, LayerBitmapsHaveTheDesktopMapAreaSize) {
   engine.SetUpLayers();
   ASSERT_NE(engine.WorkImage, nullptr);
   EXPECT_EQ(engine.WorkImage->Width(), 64);
-  EXPECT_EQ(engine.WorkImage->Height(), 48 - 10 - 4);
+  EXPECT_EQ(engine.WorkImage->Height(), 48 - 10);
   EXPECT_EQ(engine.WorkImage->Pixel(0, 0), 0xFF000000u);
   for (const auto& layer : engine.Layers) {
     EXPECT_EQ(layer->LayerImage->Width(), 64);
-    EXPECT_EQ(layer->LayerImage->Height(), 34);
-    EXPECT_EQ(layer->LayerImage->Pixel(63, 33), 0xFF000000u);  // cleared to the key
-    EXPECT_FLOAT_EQ(layer->DrawArea.Y, 14.0f);
-    EXPECT_FLOAT_EQ(layer->Engine->AreaHeight, 34.0f);
+    EXPECT_EQ(layer->LayerImage->Height(), 38);
+    EXPECT_EQ(layer->LayerImage->Pixel(63, 37), 0xFF000000u);  // cleared to the key
+    EXPECT_FLOAT_EQ(layer->DrawArea.Y, 10.0f);
+    EXPECT_FLOAT_EQ(layer->Engine->AreaHeight, 38.0f);
     EXPECT_EQ(layer->Busy.load(), 1);
     if (layer->CasingImage) {
-      EXPECT_EQ(layer->CasingImage->Height(), 34);
+      EXPECT_EQ(layer->CasingImage->Height(), 38);
     }
   }
 }

@@ -110,6 +110,34 @@ TEST(XmlReader, ClearKeepsEndTextOnly) {
   EXPECT_EQ(Dump(a), "1:[]\"\"/a/()");
 }
 
+TEST(XmlReader, ClosedTellsWhetherANodesEndWasRead) {
+  const struct {
+    const char* bytes;
+    const char* closed;  // one digit per top-level node
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><a><b>x</b></a>", "11"},
+      {"<?xml version=\"1.0\"?><a><b>x</b></a", "10"},
+      {"<?xml version=\"1.0\"?><a><b>x</b>", "10"},
+      {"<?xml version=\"1.0\"?><a><b>x", "10"},
+      {"<?xml version=\"1.0\"?><a/>", "11"},
+      {"<!-- c --><a></a>", "11"},
+      {"<?xml version=\"1.0\"", "0"},
+      {"<a></a><b>", "10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    CXMLParse document;
+    document.LoadBytes(c.bytes);
+    std::string closed;
+    for (const auto& node : document.Root.Children) closed += static_cast<char>('0' + node->Closed);
+    EXPECT_EQ(closed, c.closed);
+  }
+  CXMLObject node;
+  node.Closed = 1;
+  node.Clear();
+  EXPECT_EQ(node.Closed, 0);
+}
+
 TEST(XmlReader, FileReadMatchesMemoryReadAcrossBlocks) {
   // Larger than the read block, so elements straddle block edges.
   std::string bytes = "<?xml version=\"1.0\"?>\n<olc>\n";

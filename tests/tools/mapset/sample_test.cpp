@@ -310,6 +310,45 @@ TEST_F(SampleTest, GpsPositionsLieOnTheRoads) {
   }
 }
 
+// Roads that reach a city from about the same direction share one street
+// into its centre: a city is not crossed by a bundle of nearly straight
+// roads that all meet in its middle.
+TEST(SampleRoads, FewRoadsMeetInTheMiddleOfACity) {
+  TempFolder folder;
+  SampleOptions options = Options(folder.Path(), 1);
+  options.Scale = 2;
+  WriteSample(options);
+  // Centres of the capitals and cities: fields 2 and 3 of their lists.
+  std::map<std::pair<int32_t, int32_t>, int> ends;
+  for (const char* list : {"c0", "c1"}) {
+    for (const std::string& line : Lines(ReadBackFile(folder / (std::string("MELVOMapData.") + list)))) {
+      const std::vector<std::string> f = Fields(line);
+      ASSERT_GE(f.size(), 3u) << line;
+      ends[{std::stoi(f[1]), std::stoi(f[2])}] = 0;
+    }
+  }
+  ASSERT_GE(ends.size(), 3u);
+  // Object records: id (8 bytes), point count (4), class (4), then latitude
+  // and longitude (4 bytes each) per point.
+  for (int file = 1; file <= 6; ++file) {
+    const std::string bytes = ReadBackFile(folder / ("MELVOMapData.s" + std::to_string(file)));
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at + 16 <= bytes.size();) {
+      const uint32_t count = LoadLeU32(p + at + 8);
+      ASSERT_GE(count, 2u);
+      ASSERT_LE(at + 16 + 8 * size_t{count}, bytes.size());
+      for (uint32_t i : {0u, count - 1}) {
+        const auto it = ends.find({LoadLeI32(p + at + 16 + 8 * i), LoadLeI32(p + at + 20 + 8 * i)});
+        if (it != ends.end()) ++it->second;
+      }
+      at += 16 + 8 * size_t{count};
+    }
+  }
+  for (const auto& [centre, roads] : ends) {
+    EXPECT_LE(roads, 8) << centre.first << " " << centre.second;
+  }
+}
+
 TEST(SampleTime, DaysRunOverMonthEnds) {
   EXPECT_EQ(TourTimeText(0, 6 * 3600 + 5 * 60 + 7), "03.03.2025 06:05:07");
   EXPECT_EQ(TourTimeText(28, 0), "31.03.2025 00:00:00");

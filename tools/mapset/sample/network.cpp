@@ -1,6 +1,7 @@
 #include "tools/mapset/sample/network.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace mapset {
@@ -20,6 +21,19 @@ Line RoadPath(Vec2 a, Vec2 b, int roadClass, Random& random) {
   return Smooth(Wander(a, b, s.Roughness, s.Finest, random), s.Rounds);
 }
 
+// Directions from which roads enter a place on streets of their own. Roads
+// from within half a sector of one another share one street into the centre,
+// so that a big place at large scales is not crossed by dozens of nearly
+// straight roads that all meet in its middle.
+int EntryDirections(PlaceKind kind) {
+  switch (kind) {
+    case PlaceKind::Capital: return 8;
+    case PlaceKind::City: return 6;
+    case PlaceKind::Town: return 4;
+    default: return 0;  // small places: every road keeps its own way in
+  }
+}
+
 Vec2 EndDirection(const Road& road, int junction) {
   const Line& p = road.Path;
   return road.From == junction ? Unit(p[1] - p[0]) : Unit(p[p.size() - 2] - p.back());
@@ -37,6 +51,7 @@ public:
       grid_.Add(places_[i].At, static_cast<int>(i));
     }
     net_.RoadsAt.resize(places_.size());
+    entries_.resize(places_.size());
   }
 
   Network Build() {
@@ -81,8 +96,7 @@ private:
     road.Class = roadClass;
     road.Feeder = feeder;
     Random shape = Random::For(seed_, 21, net_.Roads.size());
-    road.Path = RoadPath(net_.Junctions[static_cast<size_t>(from)].At, net_.Junctions[static_cast<size_t>(to)].At,
-                         roadClass, shape);
+    road.Path = EntryPath(from, to, roadClass, shape, &road.SharedFrom, &road.SharedTo);
     road.Nation = land_.NationAt(PointAlong(road.Path, LineLength(road.Path) / 2));
     const int id = static_cast<int>(net_.Roads.size());
     net_.Roads.push_back(std::move(road));
@@ -91,6 +105,58 @@ private:
     const int pa = net_.Junctions[static_cast<size_t>(from)].Place, pb = net_.Junctions[static_cast<size_t>(to)].Place;
     if (pa >= 0 && pb >= 0) linked_.insert({std::min(pa, pb), std::max(pa, pb)});
     return id;
+  }
+
+  // A street into a place, from its centre to the edge of the built-up area.
+  struct Entry {
+    double Angle = 0;  // [rad] from the centre towards where the road leads
+    Line Street;
+  };
+
+  // The street into `place` that a road towards `towards` shares, or null.
+  const Entry* SharedEntry(int place, Vec2 towards) const {
+    if (place < 0) return nullptr;
+    const Settlement& s = places_[static_cast<size_t>(place)];
+    const int directions = EntryDirections(s.Kind);
+    if (directions == 0) return nullptr;
+    const double angle = AngleOf(towards - s.At);
+    for (const Entry& e : entries_[static_cast<size_t>(place)]) {
+      const double turn = std::fabs(std::remainder(angle - e.Angle, 2 * kPi));
+      if (turn < kPi / directions) return &e;
+    }
+    return nullptr;
+  }
+
+  // The path of a road between two junctions: through a shared street at an
+  // end where one leads in from the same direction, else a way of its own,
+  // which then becomes the street for later roads.
+  Line EntryPath(int from, int to, int roadClass, Random& random, bool* sharedFrom, bool* sharedTo) {
+    const Junction& a = net_.Junctions[static_cast<size_t>(from)];
+    const Junction& b = net_.Junctions[static_cast<size_t>(to)];
+    const Entry* ea = SharedEntry(a.Place, b.At);
+    const Entry* eb = SharedEntry(b.Place, a.At);
+    const double cutA = a.Place >= 0 ? InnerStreetLength(places_[static_cast<size_t>(a.Place)]) : 0;
+    const double cutB = b.Place >= 0 ? InnerStreetLength(places_[static_cast<size_t>(b.Place)]) : 0;
+    // Places close together keep their roads as they are.
+    const bool roomy = Distance(a.At, b.At) > (cutA + cutB) * 1.5 + 1000;
+    if (!roomy) ea = eb = nullptr;
+    const Line middle = RoadPath(ea ? ea->Street.back() : a.At, eb ? eb->Street.back() : b.At, roadClass, random);
+    Line path = ea ? ea->Street : Line{};
+    path.insert(path.end(), middle.begin() + (ea ? 1 : 0), middle.end());
+    if (eb) path.insert(path.end(), eb->Street.rbegin() + 1, eb->Street.rend());
+    *sharedFrom = ea != nullptr;
+    *sharedTo = eb != nullptr;
+    if (roomy) {
+      const double length = LineLength(path);
+      if (!ea && a.Place >= 0 && EntryDirections(places_[static_cast<size_t>(a.Place)].Kind) > 0)
+        entries_[static_cast<size_t>(a.Place)].push_back({AngleOf(b.At - a.At), SubLine(path, 0, cutA)});
+      if (!eb && b.Place >= 0 && EntryDirections(places_[static_cast<size_t>(b.Place)].Kind) > 0) {
+        Line street = SubLine(path, length - cutB, length);
+        std::reverse(street.begin(), street.end());
+        entries_[static_cast<size_t>(b.Place)].push_back({AngleOf(a.At - b.At), std::move(street)});
+      }
+    }
+    return path;
   }
 
   bool Reachable(int a, int b) const {
@@ -298,9 +364,14 @@ private:
   PointGrid grid_;
   Network net_;
   std::set<std::pair<int, int>> linked_;
+  std::vector<std::vector<Entry>> entries_;  // per place
 };
 
 }  // namespace
+
+double InnerStreetLength(const Settlement& place) {
+  return place.Kind == PlaceKind::Dwelling ? 0.0 : place.Radius * 0.95;
+}
 
 std::string RoadRef(int roadClass, int number, Country nation) {
   static const char* const kMusterland[] = {"", "A ", "B ", "L ", "K "};

@@ -27,7 +27,14 @@ struct Road {
   std::string Ref;         // road number, e.g. "B 27"; may be empty
   Country Nation = Country::Musterland;
   bool Feeder = false;     // leads from a place to its motorway junction
+  // The piece inside the place at this end is the street of an earlier road
+  // from about the same direction: the road joins that street at the edge
+  // of the built-up area instead of crossing the place on a way of its own.
+  bool SharedFrom = false, SharedTo = false;
 };
+
+// [m] of a road inside the place at its end: written as a street of the place.
+double InnerStreetLength(const Settlement& place);
 
 // A junction on a motorway between its ends, where a town's feeder road
 // joins it; the motorway's object stays whole.

@@ -53,9 +53,7 @@ void EmitRoads(const Network& network, const std::vector<Settlement>& places, Em
     const Junction& from = network.Junctions[static_cast<size_t>(road.From)];
     const Junction& to = network.Junctions[static_cast<size_t>(road.To)];
     auto inner = [&](const Junction& j) {
-      if (j.Place < 0) return 0.0;
-      const Settlement& s = places[static_cast<size_t>(j.Place)];
-      return s.Kind == PlaceKind::Dwelling ? 0.0 : s.Radius * 0.95;
+      return j.Place < 0 ? 0.0 : InnerStreetLength(places[static_cast<size_t>(j.Place)]);
     };
     double cutA = inner(from), cutB = inner(to);
     if (cutA + cutB > length - 100) cutB = 0, cutA = std::min(cutA, length);
@@ -67,8 +65,9 @@ void EmitRoads(const Network& network, const std::vector<Settlement>& places, Em
       emitter.Emit(road.Class, piece, {name, road.Ref, {}});
       ps.Through.push_back(std::move(piece));
     };
-    if (cutA > 0) innerPiece(from, to, SubLine(road.Path, 0, cutA));
-    if (cutB > 0) {
+    // A shared street was written with the road that opened it.
+    if (cutA > 0 && !road.SharedFrom) innerPiece(from, to, SubLine(road.Path, 0, cutA));
+    if (cutB > 0 && !road.SharedTo) {
       Line piece = SubLine(road.Path, length - cutB, length);
       std::reverse(piece.begin(), piece.end());
       innerPiece(to, from, std::move(piece));
