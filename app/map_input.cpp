@@ -3,6 +3,7 @@
 #include "app/quorvane_dlg.h"
 #include "gps/gps_details.h"
 #include "gps/gps_filters.h"
+#include "locations/location_tools.h"
 #include "platform/file_io.h"
 
 #include <QAbstractItemView>
@@ -42,7 +43,10 @@ bool CQuorvaneDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void CQuorvaneDlg::OnWheel(QWheelEvent* event) {
   const QPoint client = mapFromGlobal(event->globalPosition()).toPoint();
-  ::WheelZoom(Engine, event->angleDelta().y(), client.x(), client.y(), width(), height());
+  // Around the map area's centre, which is the view's centre, so that the
+  // point under the pointer stays there; over the strip as well.
+  const int32_t h = ToolbarHeight();
+  ::WheelZoom(Engine, event->angleDelta().y(), client.x(), client.y() - h, width(), height() - h);
   Engine.Dirty = 1;
   update();
 }
@@ -84,7 +88,7 @@ void CQuorvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
         ReleaseX = p.x();
         ReleaseY = p.y();
         if (ModeZoomBox == 1) {
-          ApplyZoomBox(Engine, PressX, PressY - h, ReleaseX, ReleaseY - h, width(), height());
+          ApplyZoomBox(Engine, PressX, PressY - h, ReleaseX, ReleaseY - h, width(), height() - h);
           Engine.Dirty = 1;
         } else if (ReleaseX != PressX || ReleaseY != PressY) {
           PanByPixels(Engine, ReleaseX - PressX, ReleaseY - PressY);
@@ -167,19 +171,35 @@ void CQuorvaneDlg::RepaintOverMap(uint8_t mapPending) {
   repaint();
 }
 
-void CQuorvaneDlg::OnLeftClickInMode(int32_t /*x*/, int32_t /*y*/) {
-  // In order of precedence, each mode's click arrives with its tool:
-  // ModeRoutePoint selects a segment, ModeAddLocation adds a location,
-  // ModeMoveLocation picks one to move (ModeLocationToRoute: selects one and
-  // changes the route), ModeDeleteLocation deletes one and updates the status.
-  if (ModeRoutePoint) return;
-  if (ModeAddLocation) return;
-  if (ModeMoveLocation || ModeLocationToRoute) return;
-  if (ModeDeleteLocation) UpdateRouteStatus();
+void CQuorvaneDlg::OnLeftClickInMode(int32_t x, int32_t y) {
+  const ClientRect mapRect{0, ToolbarHeight(), width(), height()};
+  const PixelPoint point{x, y};
+  if (ModeRoutePoint) {
+    SelectSegmentAt(Engine, mapRect, point);
+  } else if (ModeAddLocation) {
+    AddLocationAt(Engine, mapRect, point);
+  } else if (ModeMoveLocation) {
+    PickForMove(Engine, mapRect, point);
+  } else if (ModeLocationToRoute) {
+    SelectLocationAt(Engine, mapRect, point);
+    // The segment may have been chosen first; then this click changes the
+    // track, and the distances with it.
+    if (ChangeRoute(Engine) == 0) UpdateRouteStatus();
+  } else if (ModeDeleteLocation) {
+    DeleteAt(Engine, mapRect, point);
+    UpdateRouteStatus();
+  }
 }
 
-void CQuorvaneDlg::OnRightClickInMode(int32_t /*x*/, int32_t /*y*/) {
-  // ModeMoveLocation moves the picked location here, ModeRoutePoint inserts a
-  // position, ModeLocationToRoute selects a segment and changes the route;
-  // the operations arrive with their tools.
+void CQuorvaneDlg::OnRightClickInMode(int32_t x, int32_t y) {
+  const ClientRect mapRect{0, ToolbarHeight(), width(), height()};
+  const PixelPoint point{x, y};
+  if (ModeMoveLocation) {
+    MoveSelectionTo(Engine, mapRect, point);
+  } else if (ModeRoutePoint) {
+    InsertPositionAt(Engine, mapRect, point);
+  } else if (ModeLocationToRoute) {
+    SelectSegmentAt(Engine, mapRect, point);
+    ChangeRoute(Engine);
+  }
 }

@@ -9,7 +9,9 @@
 #include "app/navigation.h"
 #include "mapdata/map_folder.h"
 #include "app/params.h"
+#include "app/settings.h"
 #include "app/single_instance.h"
+#include "app/toolbar_strip.h"
 #include "mapdata/diagnostics.h"
 #include "platform/file_io.h"
 #include "platform/graphics.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QToolBar>
@@ -34,7 +37,6 @@ constexpr int kButtonWidth = 23;   // [px]
 constexpr int kButtonHeight = 22;  // [px]
 constexpr int kLabelHeight = 22;   // [px]
 constexpr int kListWidth = 150;    // [px]
-constexpr int kMapTopGap = 4;      // between the strip and the map [px]
 
 // Buttons whose check mark follows a member.
 bool IsCheckButton(int id) { return (id >= 1000 && id <= 1008) || id == 1011 || id == 32772; }
@@ -78,6 +80,8 @@ bool CQuorvaneDlg::OnInitDialog() {
     Engine.GpsFile.clear();
     const tagParam& item = params.Items.front();
     if (item.Type == 1 && platform::PathExists(item.Value)) Engine.GpsFile = item.Value;
+    // Kept to name a missing file in the status line once the map is up.
+    if (item.Type == 1) StartGpsFile = item.Value;
   }
 
   const std::string name = InstanceNameFor(InstancePath);
@@ -165,6 +169,19 @@ bool CQuorvaneDlg::CreateToolbar() {
       action->setVisible(false);
     }
   }
+  // The location and route tools stay out of sight unless the user asks for
+  // them in the settings; route editing changes the recorded track, so it
+  // has a setting of its own.
+  const auto showButtons = [this](std::initializer_list<int> ids) {
+    for (int id : ids) {
+      if (QAction* action = ButtonAction(id)) {
+        action->setEnabled(true);
+        action->setVisible(true);
+      }
+    }
+  };
+  if (ReadSetting("LocationTools", "0") == "1") showButtons({1004, 1005, 1007, 1008});
+  if (ReadSetting("RouteTools", "0") == "1") showButtons({1003, 1006});
   return true;
 }
 
@@ -200,7 +217,7 @@ bool CQuorvaneDlg::CreateControls() {
   DriverCombo = makeList(driverSlot);
 
   auto makeLabel = [&](QWidget* slot, int widthPx, const QString& text) {
-    auto* label = new QLabel(text, slot);
+    auto* label = new CStripLabel(text, slot);
     label->setFixedSize(widthPx, kLabelHeight);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setEnabled(true);
@@ -228,6 +245,17 @@ bool CQuorvaneDlg::CreateControls() {
   PositionText->setText(QStringLiteral("Position:"));
   PositionText->show();
   MapInfoText->show();
+
+  // The strip follows the window's width from here on; the controls take
+  // their widths from what it leaves them.
+  StripLayout = new CStripLayout(Toolbar);
+  StripLayout->AddList(daySlot, DayCombo);
+  StripLayout->AddList(spanSlot, SpanCombo);
+  StripLayout->AddList(driverSlot, DriverCombo);
+  StripLayout->AddLabel(statusSlot, StatusText, 350);
+  StripLayout->AddLabel(positionSlot, PositionText, 250);
+  StripLayout->AddLabel(infoSlot, MapInfoText, 250);
+  StripLayout->Fit();
   return true;
 }
 
@@ -281,7 +309,7 @@ void CQuorvaneDlg::OnCommand(int id) {
     case 1005: ToggleMode(ModeMoveLocation); break;
     case 1006: ToggleMode(ModeLocationToRoute); break;
     case 1007: ToggleMode(ModeDeleteLocation); break;
-    case 1008: break;  // location by postcode: arrives with the location exchange
+    case 1008: EditLocationsExternally(); break;
     case 1009:
       ZoomInView(Engine.ViewRect);
       Engine.Dirty = 1;
@@ -329,6 +357,7 @@ void CQuorvaneDlg::ApplyGpsAction(GpsViewAction action) {
   if (action == GpsViewAction::None) return;
   // Point numbers follow the selection, so a box open from before would be stale.
   ApplyTipAction(Tips.Hide());
+  GpsNotice.clear();
   UpdateRouteStatus();
   if (action == GpsViewAction::RefitAndRepaint) FitToGpsData();
   repaint();
@@ -336,12 +365,13 @@ void CQuorvaneDlg::ApplyGpsAction(GpsViewAction action) {
 
 void CQuorvaneDlg::resizeEvent(QResizeEvent* event) {
   const QSize size = event->size();
+  // The strip spans the window whatever came first, its own first layout or
+  // the window's final size.
+  if (Toolbar != nullptr && Toolbar->width() != size.width()) Toolbar->resize(size.width(), Toolbar->height());
   if (size.width() == LastWidth && size.height() == LastHeight) return;
   QDialog::resizeEvent(event);
   LastWidth = size.width();
   LastHeight = size.height();
-  // The strip keeps its items; only its width follows the window.
-  if (Toolbar != nullptr) Toolbar->resize(size.width(), Toolbar->height());
   Engine.Dirty = 1;
   update();
 }
@@ -350,33 +380,37 @@ int32_t CQuorvaneDlg::ToolbarHeight() const { return Toolbar != nullptr ? Toolba
 
 void CQuorvaneDlg::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
-  QPainter painter(this);
-  const int32_t y0 = ToolbarHeight() + kMapTopGap;
+  const int32_t y0 = ToolbarHeight();
   const int32_t mapWidth = width();
   const int32_t mapHeight = height() - y0;
-  if (mapWidth > 0 && mapHeight > 0) {
-    platform::Bitmap picture(mapWidth, mapHeight);
-    {
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      platform::Surface surface(picture);
-      Engine.ComposeMap(surface, platform::RectI{0, 0, mapWidth, mapHeight});
-      QGuiApplication::restoreOverrideCursor();
-    }
-    if (picture.IsValid()) {
-      {
-        // The boxes and the marker are placed in client pixels; they go onto
-        // the map picture, not into the cached one, and whatever would fall
-        // above the map lies under the toolbar anyway.
-        platform::Surface overlays(picture);
-        overlays.TranslateTransform(0.0f, static_cast<float>(-y0));
-        if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(overlays, ToolbarHeight());
-        if (Tips.TipVisible == 1) DrawTipBoxes(overlays, mapWidth, mapHeight, Tips.TipX, Tips.TipY, Tips.TipLines);
-        Tips.DrawBlinkMarker(overlays);
-      }
-      painter.drawImage(0, y0, picture.Image());
-    }
+  // A label or a list of the strip repaints the window under it, since they
+  // are not opaque; that part of the window holds no map.
+  if (mapWidth <= 0 || mapHeight <= 0 || !event->region().intersects(QRect(0, y0, mapWidth, mapHeight))) return;
+  const bool newPicture = Engine.Dirty != 0;
+  QPainter painter(this);
+  platform::Bitmap picture(mapWidth, mapHeight);
+  {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    platform::Surface surface(picture);
+    Engine.ComposeMap(surface, platform::RectI{0, 0, mapWidth, mapHeight});
+    ++MapCompositions;
+    QGuiApplication::restoreOverrideCursor();
   }
-  if (PositionText != nullptr) PositionText->setText(QStringLiteral("Position:"));
+  if (picture.IsValid()) {
+    {
+      // The boxes and the marker are placed in client pixels; they go onto
+      // the map picture, not into the cached one, and whatever would fall
+      // above the map lies under the toolbar anyway.
+      platform::Surface overlays(picture);
+      overlays.TranslateTransform(0.0f, static_cast<float>(-y0));
+      if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(overlays, y0);
+      if (Tips.TipVisible == 1) DrawTipBoxes(overlays, mapWidth, mapHeight, Tips.TipX, Tips.TipY, Tips.TipLines);
+      Tips.DrawBlinkMarker(overlays);
+    }
+    painter.drawImage(0, y0, picture.Image());
+  }
+  // Another map may lie under the pointer now; the next move tells where.
+  if (newPicture && PositionText != nullptr) PositionText->setText(QStringLiteral("Position:"));
 }
 
 void CQuorvaneDlg::DrawZoomBand(platform::Surface& surface, int32_t mapTop) const {
@@ -422,31 +456,4 @@ void CQuorvaneDlg::OnActivateRequest() {
   show();
   raise();
   activateWindow();
-}
-
-int CQuorvaneDlg::OnOpenGps() {
-  Engine.GpsFile.clear();
-  std::string path;
-  if (!ReadHandOffBlock(path)) return 0;
-  if (Engine.Loading.load(std::memory_order_acquire) != 0) {
-    // The loader is still building the layers: keep the path only; the GPS
-    // layer reads it when it is made, or the next hand-off reloads it.
-    if (platform::PathExists(path)) Engine.GpsFile = path;
-    return 0;
-  }
-  if (::OpenGpsFile(Engine, path) != 0) return 0;
-  ApplyTipAction(Tips.Hide());
-  OverLegend = false;
-  FillFilterCombos();
-  for (QComboBox* list : {DayCombo, DriverCombo}) {
-    if (list != nullptr && list->count() > 0) list->setCurrentIndex(0);
-  }
-  LastDaySel = 0;
-  LastDriverSel = 0;
-  UpdateRouteStatus();
-  FitToGpsData();
-  Engine.Dirty = 1;
-  update();
-  repaint();
-  return 0;
 }

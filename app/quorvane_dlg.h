@@ -17,10 +17,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+class CStripLayout;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -36,14 +38,30 @@ public:
   // runs and has taken over; the window must then not be shown.
   bool OnInitDialog();
 
-  // Handler of a GPS hand-off from a second instance. Returns 0.
+  // Handler of a GPS hand-off from a second instance. Returns 0. While the
+  // map set loads, the path is only held and applied when loading ends.
   int OnOpenGps();
+
+  // The status-line notice of the last GPS file that was not taken, e.g.
+  // "GPS-Datei unvollständig: fahrten.xml"; shown instead of the distances
+  // until the user picks another selection. Empty when the file was taken.
+  std::string GpsNotice;
 
   void OnOK() {}  // Enter never closes the window
   void OnCancel() { QDialog::reject(); }
 
   // A toolbar command by its id.
   void OnCommand(int id);
+
+  // Command 1008: hands the locations to the location editor (setting
+  // "LocationEditor") in a temporary file and waits for it without blocking
+  // the window; only a file that still holds an olc element replaces the
+  // locations. Returns 0 when they were replaced, -1 otherwise.
+  int EditLocationsExternally();
+  // Shows a message box (caption, text); tests put a recorder here so that
+  // nothing waits for a click.
+  std::function<void(const QString& caption, const QString& text)> ShowMessage;
+
   // A tick of timer 1000 (loader) or 1234567 (marker blink).
   void OnTimer(uintptr_t id);
 
@@ -89,6 +107,8 @@ public:
   QLabel* StatusText = nullptr;
   QLabel* MapInfoText = nullptr;
   QLabel* PositionText = nullptr;
+  // Widths of the lists and labels on the strip; owned by the strip.
+  CStripLayout* StripLayout = nullptr;
 
   // False from the start of the loader until the timer has seen it end: the
   // strip is disabled and the map takes no input meanwhile.
@@ -99,6 +119,10 @@ public:
 
   // True while timer 1234567 makes the marker blink.
   bool BlinkTimerActive() const { return BlinkTimer.isActive(); }
+
+  // Map pictures composed into the window so far. A repaint of the strip
+  // alone composes none.
+  uint64_t MapCompositions = 0;
 
 protected:
   void accept() override { OnOK(); }
@@ -122,7 +146,9 @@ private:
   void ToggleMode(int32_t& mode);
   void OnWheel(QWheelEvent* event);
   bool IsListOpen() const;
-  int32_t ToolbarHeight() const;  // [px]
+  // Height of the strip [px]. The map starts right below it: drawing and
+  // every pointer conversion use this one offset.
+  int32_t ToolbarHeight() const;
   void OnLeftClickInMode(int32_t x, int32_t y);
   void OnRightClickInMode(int32_t x, int32_t y);
   // The rubber band of the zoom box, on a surface in client pixels.
@@ -134,6 +160,7 @@ private:
   void RepaintOverMap(uint8_t mapPending);
   void OnHelp();
   void OnAbout();
+  void Message(const QString& text);
   std::string MapInfo() const;
 
   // Loader: started at the end of initialisation, runs once.
@@ -158,6 +185,17 @@ private:
   void FillFilterCombos();
   void UpdateRouteStatus();
   void FitToGpsData();
+
+  // GPS hand-off: the data steps for a path read from the hand-off block
+  // (blockRead false: the block could not be read).
+  void ApplyGpsHandOff(bool blockRead, const std::string& path);
+  // A hand-off that arrived while the loader owned the engine; the last one
+  // wins. Touched only in the window's thread.
+  bool HandOffPending = false;
+  bool HandOffBlockRead = false;
+  std::string HandOffPath;
+  // The command line's plain argument, even when no file is there.
+  std::string StartGpsFile;
   bool GpsBounds(int64_t& minLon, int64_t& minLat, int64_t& maxLon, int64_t& maxLat) const;
 
   std::string CommandLine;

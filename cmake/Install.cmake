@@ -1,11 +1,12 @@
-# Installing: the programs in bin/, the logo and the manual in
+# Installing: the programs in bin/ (the location editor beside the viewer,
+# where the viewer starts it), the logo and the manual in
 # share/quorvane/ (where the programs look when nothing lies beside them),
 # the desktop entry and the icons (tools/logo) in the XDG places. The
 # machine settings file that names the map folder is the administrator's and
 # is not installed.
 include(GNUInstallDirs)
 
-install(TARGETS quorvane quorvane-render quorvane-mapset RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvane quorvane-render quorvane-mapset quorvane-standorte RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
   ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/MELVOLogo.png
   ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/MELVOKartixHilfe.pdf

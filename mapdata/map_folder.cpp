@@ -101,6 +101,8 @@ std::string MapFileSet::BoundsFile() const { return base_ + "bounds"; }
 
 std::string MapFileSet::InfoFile() const { return base_ + "info"; }
 
+std::string MapFileSet::PostcodeFile() const { return base_.empty() ? std::string() : base_ + "plz"; }
+
 std::string MapFileSet::SideFile(SideFileKind kind) const {
   if (base_.empty()) return std::string();
   const char* suffix = "";

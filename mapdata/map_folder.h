@@ -106,6 +106,8 @@ public:
 
   std::string BoundsFile() const;  // Base + "bounds"
   std::string InfoFile() const;    // Base + "info"
+  // Base + "plz": postcodes and places for finding a location (postcode_list.h).
+  std::string PostcodeFile() const;
 
   // Base + "oceans", "c0" and so on; empty when the marker path has no '.',
   // in which case no side file is read.

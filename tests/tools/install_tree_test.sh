@@ -11,7 +11,7 @@ prefix=$work/prefix
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$cmake" --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "install"; }
-for f in bin/quorvane bin/quorvane-render bin/quorvane-mapset \
+for f in bin/quorvane bin/quorvane-render bin/quorvane-mapset bin/quorvane-standorte \
          share/quorvane/MELVOLogo.png share/quorvane/MELVOKartixHilfe.pdf \
          share/applications/quorvane.desktop \
          share/icons/hicolor/48x48/apps/quorvane.png share/icons/hicolor/256x256/apps/quorvane.png; do

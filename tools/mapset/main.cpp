@@ -86,6 +86,7 @@ int Sample(int argc, char** argv) {
   std::printf("  places: oceans %zu, c0 %zu, c1 %zu, c2 %zu, c3 %zu, c4 %zu, cs %zu, cs1 %zu\n", s.Places[0], s.Places[1],
               s.Places[2], s.Places[3], s.Places[4], s.Places[5], s.Places[6], s.Places[7]);
   std::printf("  road numbers: ss1 %zu, ss2 %zu, ss3 %zu\n", s.Symbols[0], s.Symbols[1], s.Symbols[2]);
+  std::printf("  postcodes: %zu\n", s.Postcodes);
   std::printf("  bounds: %s to %s N, %s to %s E\n", mapset::Degrees(s.Bounds.MinLat).c_str(),
               mapset::Degrees(s.Bounds.MaxLat).c_str(), mapset::Degrees(s.Bounds.MinLon).c_str(),
               mapset::Degrees(s.Bounds.MaxLon).c_str());
@@ -128,6 +129,9 @@ int Import(int argc, char** argv) {
     return 1;
   }
   mapset::PrintImportSummary(stdout, summary);
+  // Warnings also go where a script looks for trouble.
+  for (const std::string& warning : summary.Warnings)
+    std::fprintf(stderr, "quorvane-mapset: warning: %s\n", warning.c_str());
   return 0;
 }
 

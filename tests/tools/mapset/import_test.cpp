@@ -26,12 +26,14 @@
 #include "mapdata/object_index.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/check/checker.h"
+#include "tools/mapset/import/coordinate_filter.h"
 #include "tools/mapset/import/osm_import.h"
 #include "tools/mapset/import/place_lists.h"
 #include "tools/mapset/import/shape_reader.h"
 #include "tools/mapset/import/street_symbols.h"
 #include "tools/mapset/import/tag_table.h"
 #include "tools/mapset/writer/output_file.h"
+#include "tools/mapset/writer/shapefile_writer.h"
 #include "xml/xml_parse.h"
 
 namespace fs = std::filesystem;
@@ -605,6 +607,124 @@ INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
                            std::string name = info.param.File;
                            return name.substr(0, name.find_first_of(".-"));
                          });
+
+// Coordinates beyond the world are taken out before the reader library sees
+// them; a tag value or comment that merely looks like one stays as it is.
+TEST(ImportCoordinates, TheFilterRenamesOnlyAbsurdCoordinates) {
+  struct Case {
+    const char* In;
+    const char* Out;
+    int64_t Rejected;
+  } cases[] = {
+      {"<node id='1' lat='1e80' lon='8.5'/>", "<node id='1' _at='1e80' lon='8.5'/>", 1},
+      {"<node id=\"1\" lat=\"49.4\" lon=\"-1e300\"/>", "<node id=\"1\" lat=\"49.4\" _on=\"-1e300\"/>", 1},
+      {"<node id='1' lat = '91' lon='181'/>", "<node id='1' _at = '91' _on='181'/>", 1},
+      {"<node id='1' lat='1e999' lon='0.00000001e30'/>", "<node id='1' _at='1e999' _on='0.00000001e30'/>", 1},
+      {"<node id='1' lat='-90' lon='180'/>", "<node id='1' lat='-90' lon='180'/>", 0},
+      {"<node id='1' lat='abc' lon='1'/>", "<node id='1' lat='abc' lon='1'/>", 0},  // the library refuses it
+      // The library reads the number in front before it sees the rest.
+      {"<node id='-90' lon='1e91e91e9-90'>", "<node id='-90' _on='1e91e91e9-90'>", 1},
+      {"<bounds minlat='-1e80' maxlon='12'/>", "<bounds min_at='-1e80' maxlon='12'/>", 1},
+      {"<tag k='note' v=' lat=\"1e80\"'/>", "<tag k='note' v=' lat=\"1e80\"'/>", 0},
+      {"<!-- lat='1e80' --><node lat='1e80'/>", "<!-- lat='1e80' --><node _at='1e80'/>", 1},
+      {"<node xlat='1e80' latx='1e80'/>", "<node xlat='1e80' latx='1e80'/>", 0},
+  };
+  for (const Case& c : cases) {
+    std::string xml = c.In;
+    int64_t rejected = 0;
+    EXPECT_EQ(FilterCoordinateAttributes(xml, rejected), xml.size()) << c.In;
+    EXPECT_EQ(xml, c.Out);
+    EXPECT_EQ(rejected, c.Rejected) << c.In;
+  }
+  // An open tag at the end is held back whole, filtered once it is complete.
+  std::string open = "<node lat='1'/><node id='2' lat='1e8";
+  int64_t rejected = 0;
+  EXPECT_EQ(FilterCoordinateAttributes(open, rejected), 15u);
+  EXPECT_EQ(rejected, 0);
+}
+
+TEST_F(ImportFixture, AbsurdCoordinatesAreSkippedAndNeverStretchTheBounds) {
+  ImportSummary clean;
+  std::string error;
+  ASSERT_EQ(RunImport(Options(folder_ / "clean"), clean, error), 0) << error;
+
+  // Nodes beyond the world, one of them a place and one on the motorway.
+  std::string xml = FixtureXml();
+  const size_t ways = xml.find(" <way");
+  ASSERT_NE(ways, std::string::npos);
+  xml.insert(ways,
+             " <node id='900' lat='1e80' lon='8.6'/>\n"
+             " <node id='901' lat='49.4' lon='-1e80'/>\n"
+             " <node id='902' lat='0.00000001e30' lon='1e30'><tag k='place' v='city'/><tag k='name' v='Nirgendwo'/></node>\n"
+             " <node id='903' lat='-95' lon='8.6'/>\n"
+             " <way id='990' version='1'><nd ref='1'/><nd ref='900'/><nd ref='901'/><nd ref='2'/>"
+             "<tag k='highway' v='primary'/></way>\n");
+  const std::string bad = folder_ / "absurd.osm";
+  WriteWholeFile(bad, xml);
+  gzFile gz = gzopen((folder_ / "absurd.osm.gz").c_str(), "wb");
+  ASSERT_NE(gz, nullptr);
+  ASSERT_EQ(gzwrite(gz, xml.data(), static_cast<unsigned>(xml.size())), static_cast<int>(xml.size()));
+  gzclose(gz);
+
+  for (const char* name : {"absurd.osm", "absurd.osm.gz"}) {
+    ImportOptions o = Options(folder_ / (std::string("set-") + name));
+    o.Input = folder_ / name;
+    ImportSummary s;
+    ASSERT_EQ(RunImport(o, s, error), 0) << name << ": " << error;
+    EXPECT_EQ(s.NodesOutsideWorld, 4) << name;
+    EXPECT_EQ(s.Bounds, clean.Bounds) << name;
+    Report report;
+    CheckMapSet(o.Folder, report);
+    EXPECT_EQ(report.Errors(), 0) << name;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    PrintImportSummary(out, s);
+    std::rewind(out);
+    std::string printed(4096, '\0');
+    printed.resize(std::fread(printed.data(), 1, printed.size(), out));
+    std::fclose(out);
+    EXPECT_NE(printed.find("4 nodes with a coordinate outside the world"), std::string::npos) << printed;
+  }
+  // The same from memory, as the fuzz target feeds it.
+  ImportOptions o = Options(folder_ / "set-bytes");
+  ImportSummary s;
+  ASSERT_EQ(RunImportFromBytes(xml, "osm", o, s, error), 0) << error;
+  EXPECT_EQ(s.NodesOutsideWorld, 4);
+  EXPECT_EQ(s.Bounds, clean.Bounds);
+}
+
+// A shapefile that gives the map nothing (states of another continent) is no
+// error, but the user hears which file it was.
+TEST_F(ImportFixture, AShapefileThatContributesNothingIsNamedInAWarning) {
+  ShapeRecord far;
+  ShapePart ring;
+  ring.Points = {{-100, 40}, {-100, 41}, {-99, 41}, {-99, 40}, {-100, 40}};
+  far.Parts.push_back(ring);
+  far.Values = {"Kansas"};
+  const std::string states = folder_ / "us_states.shp";
+  const std::string borders = folder_ / "us_border.shp";
+  WriteShapefileSet(states, ShapeType::Polygon, {{"name", 'C', 40, 0}}, {far}, {});
+  ShapeRecord line = far;
+  line.Parts[0].Points.pop_back();
+  WriteShapefileSet(borders, ShapeType::PolyLine, {{"name", 'C', 40, 0}}, {line}, {});
+
+  ImportOptions o = Options(folder_ / "set");
+  o.StatesShp = states;
+  o.BordersShp = borders;
+  ImportSummary s;
+  std::string error;
+  ASSERT_EQ(RunImport(o, s, error), 0) << error;
+  EXPECT_EQ(s.StateShapes, 0);
+  ASSERT_EQ(s.Warnings.size(), 2u);
+  EXPECT_NE(s.Warnings[0].find("--states '" + states + "' contributes nothing"), std::string::npos) << s.Warnings[0];
+  EXPECT_NE(s.Warnings[1].find("--borders '" + borders + "' contributes nothing"), std::string::npos) << s.Warnings[1];
+
+  // The command says so on standard error too, and still succeeds.
+  std::string out;
+  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "set2") + "' --states '" + states + "'", &out), 0);
+  EXPECT_NE(out.find("quorvane-mapset: warning: --states '" + states + "' contributes nothing"), std::string::npos)
+      << out;
+}
 
 // Without border shapefiles the national border comes from the extract.
 TEST(RealExtractBorders, FromTheExtractsOwnBoundaryWays) {

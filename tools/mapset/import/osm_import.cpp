@@ -6,6 +6,7 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include <osmium/handler.hpp>
@@ -16,9 +17,11 @@
 #include <osmium/visitor.hpp>
 
 #include "mapdata/map_folder.h"
+#include "tools/mapset/import/coordinate_filter.h"
 #include "tools/mapset/import/oceans.h"
 #include "tools/mapset/import/output_folder.h"
 #include "tools/mapset/import/place_lists.h"
+#include "tools/mapset/import/postcodes.h"
 #include "tools/mapset/import/shape_clip.h"
 #include "tools/mapset/import/shape_reader.h"
 #include "tools/mapset/import/street_symbols.h"
@@ -63,8 +66,13 @@ public:
   void node(const osmium::Node& node) {
     ++summary_.Nodes;
     Tick(node);
+    if (!node.location().valid()) return;
+    const GeoPoint at{node.location().y(), node.location().x()};
+    const char* postcode = node.tags()["addr:postcode"];
+    const char* city = node.tags()["addr:city"];
+    if (postcode != nullptr && city != nullptr) postcodes_.AddAddress(postcode, city, at);
     const char* place = node.tags()["place"];
-    if (place == nullptr || !node.location().valid()) return;
+    if (place == nullptr) return;
     PlaceTags t;
     t.OsmId = node.id();
     t.At = GeoPoint{node.location().y(), node.location().x()};
@@ -77,12 +85,14 @@ public:
     t.Population = View(tags["population"]);
     t.Capital = View(tags["capital"]);
     places_.Add(t);
+    postcodes_.AddPlace(t.Place, t.Name, View(tags["postal_code"]), at);
   }
 
   void way(const osmium::Way& way) {
     ++summary_.Ways;
     Tick(way);
     const osmium::TagList& tags = way.tags();
+    AddWayAddress(way);
     const WayClass c = ClassifyWay(tags["highway"], tags["railway"], tags["waterway"]);
     const bool border = borders_ != nullptr && tags.has_tag("boundary", "administrative") &&
                         tags.has_tag("admin_level", "2");
@@ -158,8 +168,28 @@ public:
   }
 
   time_t NewestTimestamp() const { return newest_; }
+  const PostcodeCollector& Postcodes() const { return postcodes_; }
 
 private:
+  // An address on a building or area counts at the mean of its located nodes.
+  void AddWayAddress(const osmium::Way& way) {
+    const char* postcode = way.tags()["addr:postcode"];
+    const char* city = way.tags()["addr:city"];
+    if (postcode == nullptr || city == nullptr) return;
+    double lat = 0, lon = 0;
+    int64_t count = 0;
+    for (const osmium::NodeRef& ref : way.nodes()) {
+      if (!ref.location().valid()) continue;
+      lat += ref.location().y();
+      lon += ref.location().x();
+      ++count;
+    }
+    if (count == 0) return;
+    const double n = static_cast<double>(count);
+    postcodes_.AddAddress(postcode, city,
+                          GeoPoint{static_cast<int32_t>(std::lround(lat / n)), static_cast<int32_t>(std::lround(lon / n))});
+  }
+
   void Tick(const osmium::OSMObject& object) {
     const time_t t = object.timestamp().seconds_since_epoch();
     if (t > newest_) newest_ = t;
@@ -181,6 +211,7 @@ private:
   uint64_t ticks_ = 0;
   time_t newest_ = 0;
   std::vector<std::vector<GeoPoint>> runs_;
+  PostcodeCollector postcodes_;
 };
 
 template <typename PositiveIndex>
@@ -252,6 +283,15 @@ bool ImportShapes(const std::string& path, ShapeType wanted, const ClipBox& box,
   if (!data.Warning.empty()) summary.Warnings.push_back(path + ": " + data.Warning);
   const ShapeFileData clipped = ClipShapes(data, box);
   written = static_cast<int64_t>(clipped.Records.size());
+  // Not an error (the map is still drawn), but the land or borders the user
+  // asked for are missing: say which file gave nothing.
+  if (written == 0) {
+    char around[160];
+    std::snprintf(around, sizeof around, "%.2f to %.2f E, %.2f to %.2f N", box.MinX, box.MaxX, box.MinY, box.MaxY);
+    summary.Warnings.push_back(std::string(option) + " '" + path + "' contributes nothing: none of its " +
+                               Grouped(static_cast<int64_t>(data.Records.size())) +
+                               " shapes reaches the map's surroundings (" + around + ")");
+  }
   WriteShapefileSet(target, wanted, WritableFields(clipped.Fields), clipped.Records, date);
   return true;
 }
@@ -310,7 +350,12 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   Importer importer(writer, places, shields, summary, options.BordersShp.empty() ? &borderWays : nullptr,
                     options.Progress);
 
+  // Absurd coordinates are taken out before the library parses them.
+  RejectedCount outsideWorld{0};
+  FilterCoordinates(file);
+  std::optional<CountRejectedIn> counting(outsideWorld);
   osmium::io::Reader reader(file, osmium::osm_entity_bits::node | osmium::osm_entity_bits::way);
+  counting.reset();
   const std::string headerDate = HeaderDate(reader.header());
   if (options.Progress) std::fprintf(stderr, "reading %s\n", options.Input.c_str());
   if (inputBytes >= kDenseIndexFrom) {
@@ -322,6 +367,7 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
                                                                                                         importer);
   }
   reader.close();
+  summary.NodesOutsideWorld = outsideWorld.load();
 
   if (options.Progress) std::fprintf(stderr, "writing the index files\n");
   summary.Layers = writer.FinishLayers();
@@ -335,6 +381,7 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   }
 
   places.Write(files);
+  summary.Postcodes = static_cast<int64_t>(importer.Postcodes().Write(files.PostcodeFile()));
   const std::vector<PlaceRecord> oceans = OceanAndContinentLabels();
   WritePlaceFile(files.SideFile(SideFileKind::Oceans), oceans);
   shields.Write(files);
@@ -464,6 +511,7 @@ void PrintImportSummary(std::FILE* out, const ImportSummary& s) {
                Grouped(s.Places[0]).c_str(), Grouped(s.Places[1]).c_str(), Grouped(s.Places[2]).c_str(),
                Grouped(s.Places[3]).c_str(), Grouped(s.Places[4]).c_str(), Grouped(s.Places[5]).c_str(),
                Grouped(s.Places[6]).c_str(), Grouped(s.Places[7]).c_str());
+  std::fprintf(out, "  postcodes: %s\n", Grouped(s.Postcodes).c_str());
   std::fprintf(out, "  road numbers: ss1 %s, ss2 %s, ss3 %s (%s adapted to fit)\n", Grouped(s.Shields[0]).c_str(),
                Grouped(s.Shields[1]).c_str(), Grouped(s.Shields[2]).c_str(), Grouped(s.ShieldTextsAdapted).c_str());
   std::fprintf(out, "  land: %s shapes from %s\n", Grouped(s.StateShapes).c_str(), s.StatesSource.c_str());
@@ -475,6 +523,8 @@ void PrintImportSummary(std::FILE* out, const ImportSummary& s) {
   std::fprintf(out, "    %s ways cut at the extract's edge (the parts inside were kept)\n", Grouped(s.WaysCut).c_str());
   std::fprintf(out, "    %s ways none of whose nodes are in the extract\n", Grouped(s.WaysWithoutNodes).c_str());
   std::fprintf(out, "    %s pieces of a single node\n", Grouped(s.RunsTooShort).c_str());
+  std::fprintf(out, "    %s nodes with a coordinate outside the world (read without their location)\n",
+               Grouped(s.NodesOutsideWorld).c_str());
   std::fprintf(out, "    %s places without a name, %s of other kinds (locality, farm, ...)\n",
                Grouped(s.PlacesWithoutName).c_str(), Grouped(s.PlacesOtherKinds).c_str());
   std::fprintf(out, "    %s road numbers that cannot be drawn (longer than 7 bytes or other first letter)\n",

@@ -37,7 +37,9 @@ struct ImportSummary {
   int64_t WaysCut = 0;          // ways with some nodes missing: their present runs were kept
   int64_t WaysWithoutNodes = 0; // ways of a class none of whose nodes are in the extract
   int64_t RunsTooShort = 0;     // runs of a single located node, not written
+  int64_t NodesOutsideWorld = 0; // elements with a coordinate beyond the world, read without it
   std::array<int64_t, 8> Places{};  // oceans, c0 to c4, cs, cs1
+  int64_t Postcodes = 0;            // lines of the postcode list
   int64_t PlacesWithoutName = 0;
   int64_t PlacesOtherKinds = 0;
   std::array<int64_t, 3> Shields{};

@@ -5,8 +5,10 @@
 
 #include "tools/mapset/sample/features.h"
 #include "tools/mapset/sample/gps_tours.h"
+#include "tools/mapset/sample/postcodes.h"
 #include "tools/mapset/sample/side_lists.h"
 #include "tools/mapset/sample/streets.h"
+#include "tools/mapset/writer/postcode_file.h"
 #include "tools/mapset/writer/side_files.h"
 
 namespace mapset {
@@ -50,6 +52,7 @@ SampleSummary WriteSample(const SampleOptions& options) {
   std::copy(std::begin(counts.Lists), std::end(counts.Lists), summary.Places);
   for (int k = 0; k < 3; ++k) summary.Symbols[k] = symbols[k].size();
   WriteSymbolLists(emitter, symbols);
+  summary.Postcodes = WritePostcodeFile(writer.Files().PostcodeFile(), SamplePostcodes(land, places));
   WriteLandShapes(land, writer.Files());
 
   // The bounds hold the land and everything drawn on it (river mouths reach out to sea).

@@ -27,6 +27,7 @@ struct SampleSummary {
   std::vector<LayerSummary> Layers;  // in the order of the layer file numbers
   size_t Places[8] = {};             // oceans, c0 to c4, cs, cs1
   size_t Symbols[3] = {};            // ss1 to ss3
+  size_t Postcodes = 0;              // lines of the postcode list
   size_t States = 0;
   size_t BorderPieces = 0;
   size_t Settlements = 0;
