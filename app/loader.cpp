@@ -42,17 +42,14 @@ void CQuorvaneDlg::RunOnWindowThread(Step step) {
     step();
     return;
   }
+  // The step travels in a member published by the flag, not inside the
+  // posted call: the toolkit's own hand-over of a posted call is invisible to
+  // the race checker, our flag's release and acquire are not.
+  if (WindowStep.load(std::memory_order_acquire) != 0) return;
+  PendingWindowStep = std::move(step);
   int32_t idle = 0;
   if (!WindowStep.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this, step]() mutable {
-        step();
-        int32_t posted = 1;
-        WindowStep.compare_exchange_strong(posted, 2, std::memory_order_acq_rel);
-        WindowStep.notify_all();
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, &CQuorvaneDlg::RunPendingWindowStep, Qt::QueuedConnection);
   int32_t state = WindowStep.load(std::memory_order_acquire);
   while (state == 1) {
     WindowStep.wait(1, std::memory_order_acquire);
@@ -60,6 +57,16 @@ void CQuorvaneDlg::RunOnWindowThread(Step step) {
   }
   int32_t done = 2;
   WindowStep.compare_exchange_strong(done, 0, std::memory_order_acq_rel);
+}
+
+void CQuorvaneDlg::RunPendingWindowStep() {
+  if (WindowStep.load(std::memory_order_acquire) != 1) return;
+  std::function<void()> step = std::move(PendingWindowStep);
+  PendingWindowStep = nullptr;
+  if (step) step();
+  int32_t posted = 1;
+  WindowStep.compare_exchange_strong(posted, 2, std::memory_order_acq_rel);
+  WindowStep.notify_all();
 }
 
 void CQuorvaneDlg::RunLoader() {

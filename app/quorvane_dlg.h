@@ -171,6 +171,7 @@ private:
   // window is going away.
   template <typename Step>
   void RunOnWindowThread(Step step);
+  void RunPendingWindowStep();
 
   void SetInputEnabled(bool on);
 
@@ -206,6 +207,7 @@ private:
   // Hand-over of a window step from the loader: 0 idle, 1 posted, 2 done,
   // 3 the window is closing and runs no more steps.
   std::atomic<int32_t> WindowStep{0};
+  std::function<void()> PendingWindowStep;  // written by the loader before WindowStep becomes 1
   CToolbar24bitColor ImageMaker;
   bool InputOpen = true;
 };

@@ -131,6 +131,8 @@ TEST_F(HandOffTest, SwitchOrOverlongPathOnlyRaisesTheRunningWindow) {
   dlg.InstancePath = BuiltProgram();
   ASSERT_TRUE(dlg.OnInitDialog());
   dlg.show();
+  // The loader owns the engine until it is done.
+  ASSERT_TRUE(PumpUntil([&] { return dlg.InputEnabled(); }, 30000));
   dlg.Engine.GpsFile = gpsPath;
 
   QWidget other;
@@ -174,6 +176,7 @@ TEST_F(HandOffTest, CopyInAnotherFolderRunsBesideTheFirst) {
   CQuorvaneDlg dlg("");
   dlg.InstancePath = BuiltProgram();
   ASSERT_TRUE(dlg.OnInitDialog());
+  ASSERT_TRUE(PumpUntil([&] { return dlg.InputEnabled(); }, 30000));
   dlg.Engine.GpsFile = "vorher";
 
   const std::string copy = dir / "kopie/quorvane";

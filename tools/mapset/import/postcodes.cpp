@@ -75,7 +75,8 @@ std::vector<PostcodeEntry> PostcodeCollector::Entries() const {
   for (const auto& [key, at] : placeCodes_) add(key, at);
   for (const auto& [key, sum] : addresses_) {
     if (placeCodes_.count(key) != 0) continue;
-    const auto mean = [&](double total) { return static_cast<int32_t>(std::lround(total / static_cast<double>(sum.Count))); };
+    const double count = static_cast<double>(sum.Count);
+    const auto mean = [count](double total) { return static_cast<int32_t>(std::lround(total / count)); };
     add(key, GeoPoint{mean(sum.Lat), mean(sum.Lon)});
   }
   for (const auto& [name, at] : placesWithoutCode_) {
