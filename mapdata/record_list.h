@@ -53,6 +53,17 @@ public:
     return *record;
   }
 
+  // Room for `more` further records in the pointer list and the blocks, so
+  // that a reader which knows its count appends without growing anything.
+  // Throws std::bad_alloc like push_back; the list is unchanged then.
+  void reserve(std::size_t more) {
+    items_.reserve(items_.size() + more);
+    if (more <= capacity_ - used_) return;
+    blocks_.emplace_back(more);
+    capacity_ = more;
+    used_ = 0;
+  }
+
   // Deletes every record.
   void clear() {
     items_.clear();

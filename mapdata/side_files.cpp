@@ -33,6 +33,15 @@ double NumberOfField(std::string_view field) {
   const char* end = p + field.size();
   const bool negative = SkipSpaceAndSign(p, end);
   if (p == end || *p == '-' || *p == '+') return 0.0;
+  // Most fields are whole numbers of up to 15 digits, which a double holds
+  // exactly: the same value as the general conversion, without it.
+  uint64_t whole = 0;
+  const char* q = p;
+  for (; q < end && q - p < 15 && *q >= '0' && *q <= '9'; ++q) whole = whole * 10 + static_cast<uint64_t>(*q - '0');
+  if (q > p && (q == end || ((*q < '0' || *q > '9') && *q != '.' && *q != 'e' && *q != 'E'))) {
+    const double exact = static_cast<double>(whole);
+    return negative ? -exact : exact;
+  }
   double value = 0.0;
   const auto result = std::from_chars(p, end, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
@@ -92,6 +101,13 @@ int32_t CoordinateOfField(std::string_view field) {
   return TruncateClamped<int32_t>(v);
 }
 
+// TAB, CR and LF end a field.
+constexpr std::array<bool, 256> kEndsField = [] {
+  std::array<bool, 256> ends{};
+  ends['\t'] = ends['\r'] = ends['\n'] = true;
+  return ends;
+}();
+
 // The fields of the current line. Fields that a short line does not reach
 // keep the text of the line before, except those the caller clears.
 class FieldSplitter {
@@ -109,7 +125,7 @@ public:
     std::size_t p = pos_;
     for (int k = 1; k <= kFields; ++k) {
       std::size_t t = p;
-      while (t < end_ && text_[t] != '\t' && text_[t] != '\r' && text_[t] != '\n') ++t;
+      while (t < end_ && !kEndsField[static_cast<unsigned char>(text_[t])]) ++t;
       const std::size_t length = t - p < kMaxSideFieldBytes ? t - p : kMaxSideFieldBytes;
       fields_[static_cast<std::size_t>(k)] = std::string_view(text_ + p, length);
       if (t >= end_) break;
@@ -125,6 +141,16 @@ public:
   }
 
   std::string_view& Field(int k) { return fields_[static_cast<std::size_t>(k)]; }
+
+  // The number of lines Next will still give: line feeds before the end.
+  std::size_t LinesLeft() const {
+    std::size_t lines = 0;
+    for (const char* p = text_ + pos_; const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(text_ + end_ - p));
+         p = static_cast<const char*>(lf) + 1) {
+      ++lines;
+    }
+    return lines;
+  }
 
 private:
   const char* text_;
@@ -203,8 +229,22 @@ int32_t PlaceClassOfWord(const char* word) { return ClassOfWord(word); }
 
 int32_t PlaceCoordinateOfField(const char* field) { return CoordinateOfField(field); }
 
+namespace {
+
+// Makes room for the records to come; without it the list grows as it goes.
+template <typename List>
+void ReserveRecords(List& out, std::size_t count) {
+  try {
+    out.reserve(count);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
 void ParsePlaceText(const char* text, std::size_t size, CityList& out) {
   FieldSplitter split(text, size);
+  ReserveRecords(out, split.LinesLeft());
   for (;;) {
     for (int k = 5; k <= 8; ++k) split.Field(k) = {};
     if (!split.Next()) break;
@@ -225,6 +265,7 @@ void ParsePlaceText(const char* text, std::size_t size, CityList& out) {
 
 void ParseStreetSymbolText(const char* text, std::size_t size, SymbolList& out) {
   FieldSplitter split(text, size);
+  ReserveRecords(out, split.LinesLeft());
   for (;;) {
     split.Field(7) = {};
     if (!split.Next()) break;

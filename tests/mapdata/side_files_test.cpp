@@ -60,6 +60,10 @@ TEST(SideFileFields, CoordinateConversionTable) {
       {"12.9", 12},                {"-12.9", -12},              {"abc", 0},
       {"", 0},                     {"  +42x", 42},              {"1e300", 2147483647},
       {"-1e300", -2147483647 - 1}, {"1e-400", 0},               {"nan", 0},
+      // Where whole numbers leave the short path: exponent, point, many digits.
+      {"4294967294", -1},          {"12e1", 120},               {"12E1x", 120},
+      {"7.", 7},                   {"-0", 0},                   {"0000000000000000042", 42},
+      {"999999999999999", 2147483647}, {"-99999999999999999999", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(PlaceCoordinateOfField(c.Field), c.Expected) << c.Field;
 }
