@@ -392,6 +392,7 @@ void Surface::UseGrid(Grid grid) {
 void Surface::ApplyAntiAlias(bool on) { painter_->setRenderHint(QPainter::Antialiasing, on); }
 
 Status Surface::FillRectangle(Argb colour, const RectF& rect) {
+  ++changes_;
   if (!painter_) return Record(Status::InvalidParameter);
   if (!ValidRect(rect)) return Record(Status::InvalidParameter);
   UseGrid(Grid::Pixels);
@@ -404,6 +405,7 @@ Status Surface::FillRectangle(Argb colour, const RectF& rect) {
 }
 
 Status Surface::FillRectangleI(Argb colour, int32_t x, int32_t y, int32_t width, int32_t height) {
+  ++changes_;
   if (!painter_) return Record(Status::InvalidParameter);
   if (width < 0 || height < 0) return Record(Status::InvalidParameter);
   UseGrid(Grid::Pixels);
@@ -415,6 +417,7 @@ Status Surface::FillRectangleI(Argb colour, int32_t x, int32_t y, int32_t width,
 }
 
 Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const RectF& sourceRect, ColourKey key) {
+  ++changes_;
   if (!painter_ || !source.image_ || &source == &target_) return Record(Status::InvalidParameter);
   if (destination.Width <= 0 || destination.Height <= 0 || sourceRect.Width <= 0 || sourceRect.Height <= 0) {
     return Record(Status::InvalidParameter);
@@ -493,6 +496,7 @@ TextRenderingHint Surface::GetTextRenderingHint() const { return textHint_; }
 // ---- Lines ----
 
 Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
+  ++changes_;
   if (!painter_ || points == nullptr || count < 2) return Record(Status::InvalidParameter);
   if (!Finite(pen.Width) || pen.Width < 0) return Record(Status::InvalidParameter);
   const bool solid = pen.Dash == DashStyle::Solid;
@@ -544,6 +548,7 @@ Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
 // ---- Ellipses ----
 
 Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
+  ++changes_;
   if (!painter_) return Record(Status::InvalidParameter);
   if (!ValidRect(bounds)) return Record(Status::InvalidParameter);
   if (bounds.Width == 0 || bounds.Height == 0) return Status::Ok;
@@ -591,6 +596,7 @@ Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
 // ---- Polygons ----
 
 Status Surface::FillPolygon(Argb colour, const PointF* points, int32_t count, FillMode mode) {
+  ++changes_;
   if (!painter_ || points == nullptr || count < 3) return Record(Status::InvalidParameter);
   if (mode != FillMode::Alternate && mode != FillMode::Winding) return Record(Status::InvalidParameter);
   for (int32_t i = 0; i < count; ++i) {
@@ -683,6 +689,7 @@ Status Surface::MeasureString(const std::u16string& text, const Font& font, cons
 
 Status Surface::DrawString(const std::u16string& text, const Font& font, const RectF& layout,
                            const StringFormat& format, Argb colour) {
+  ++changes_;
   if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
     return Record(Status::InvalidParameter);
   }
@@ -745,6 +752,7 @@ const QPainterPath& Surface::OutlineOf(const std::u16string& text, const Font& f
 
 Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
                                   const StringFormat& format, const Pen& pen, Argb fill) {
+  ++changes_;
   if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
     return Record(Status::InvalidParameter);
   }

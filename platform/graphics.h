@@ -225,6 +225,11 @@ public:
   // The last non-zero status of any call on this surface.
   Status LastStatus() const { return last_; }
 
+  // Counts the calls that may have written pixels (fills, bitmaps, lines,
+  // ellipses, polygons, texts), whether they wrote any or not: while the
+  // count stands still, the target's pixels are as they were.
+  uint64_t Changes() const { return changes_; }
+
 private:
   struct State;  // Qt-side state: world transform, current pen, scratch buffers
   enum class Grid : uint8_t { Unknown, Pixels, Centres, Device };
@@ -239,6 +244,7 @@ private:
   std::unique_ptr<QPainter> painter_;
   std::unique_ptr<State> state_;
   Status last_ = Status::Ok;
+  uint64_t changes_ = 0;
   bool halfPixelOffset_ = false;
   SmoothingMode smoothing_ = SmoothingMode::Default;
   TextRenderingHint textHint_ = TextRenderingHint::SystemDefault;

@@ -47,6 +47,7 @@ int CVUVErir::SetUpLayers() {
   WorkImage = std::make_unique<platform::Bitmap>(static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height));
   WorkGraphics = std::make_unique<platform::Surface>(*WorkImage);
   WorkGraphics->FillRectangle(kKeyBlack, platform::RectF{0, 0, area.Width, area.Height});
+  WorkBlank = BlankMark{};
 
   ProgressDone = 0;
   ProgressTotal = 30;

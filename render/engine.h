@@ -6,6 +6,7 @@
 #include "mapdata/side_files.h"
 #include "platform/graphics.h"
 #include "render/coordinates.h"
+#include "render/layer_marks.h"
 
 #include <atomic>
 #include <cstdint>
@@ -89,6 +90,12 @@ public:
   // Casing bitmap shared by the map-object layers; the surface goes before its bitmap.
   std::unique_ptr<platform::Bitmap> WorkImage;
   std::unique_ptr<platform::Surface> WorkGraphics;
+  BlankMark WorkBlank;
+  // Wakes the pipeline when a layer thread is done.
+  std::unique_ptr<LayerFinishSignal> FinishSignal = std::make_unique<LayerFinishSignal>();
+  // Clears and composes every bitmap on every drawing, as a reference for
+  // the drawing that skips blank ones (the pixels must not differ).
+  bool ClearEveryBitmap = false;
 
   // Loading progress for the progress bar; the window reads them while the
   // loader writes, and a stale value only moves the bar a little.

@@ -25,6 +25,23 @@ void FramedTiming(const char* format, uint32_t ms) {
 
 platform::RectF Whole(const ::DrawArea& a) { return platform::RectF{0, 0, a.Width, a.Height}; }
 
+// Clears a bitmap to the key over the area, unless it is known to hold
+// nothing else there (or the engine wants every bitmap cleared). True when
+// it was cleared.
+bool ClearToKey(platform::Surface* surface, BlankMark& mark, const ::DrawArea& area, bool always) {
+  if (surface == nullptr) return false;
+  if (!always && mark.Holds(surface, area)) return false;
+  surface->FillRectangle(kLayerKey, Whole(area));
+  mark = BlankMark{surface->Changes(), area.Width, area.Height};
+  return true;
+}
+
+// False for a bitmap that holds nothing but the key: copying it with the key
+// transparent would leave every pixel as it is.
+bool HasPixels(const platform::Surface* surface, const BlankMark& mark, const ::DrawArea& area, bool always) {
+  return always || !mark.Holds(surface, area);
+}
+
 }  // namespace
 
 int LayerThreadMain(COSMThread* layer) {
@@ -38,6 +55,13 @@ int LayerThreadMain(COSMThread* layer) {
   }
   // Publishes the layer's bitmaps to the thread that waits for it.
   layer->Busy.store(0, std::memory_order_release);
+  if (LayerFinishSignal* signal = layer->FinishSignal) {
+    {
+      std::lock_guard<std::mutex> lock(signal->Mutex);
+      ++signal->Finished;
+    }
+    signal->Changed.notify_all();
+  }
   return 0;
 }
 
@@ -64,33 +88,35 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
 
   const bool loaded = Loading.load(std::memory_order_acquire) == 0;
   if (Dirty != 0 || !CachedImage) {
-    platform::Bitmap picture(fitted.Width, fitted.Height);
-    platform::Surface pictureSurface(picture);
-    pictureSurface.FillRectangle(kLoadingColour, Whole(area));
+    // The picture is drawn straight into the cache, which is kept while the
+    // area keeps its size.
+    if (!CachedImage || CachedImage->Width() != fitted.Width || CachedImage->Height() != fitted.Height) {
+      CachedImage = std::make_unique<platform::Bitmap>(fitted.Width, fitted.Height);
+    }
+    const platform::Bitmap& picture = *CachedImage;
+    bool complete = false;
+    {
+      platform::Surface pictureSurface(*CachedImage);
+      pictureSurface.FillRectangle(kLoadingColour, Whole(area));
 
-    if (loaded) {
-      for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
-        if ((*it)->Kind == 3) {
-          (*it)->Engine->ShowOriginalNames = ShowOriginalNames;
-          break;
+      if (loaded) {
+        for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
+          if ((*it)->Kind == 3) {
+            (*it)->Engine->ShowOriginalNames = ShowOriginalNames;
+            break;
+          }
         }
       }
-    }
-    pictureSurface.SetAntiAlias(true);
-    pictureSurface.SetHalfPixelOffset(true);
+      pictureSurface.SetAntiAlias(true);
+      pictureSurface.SetHalfPixelOffset(true);
 
-    const bool complete = RunPipeline(pictureSurface, area) == 0;
-    if (!complete) {
-      DrawLogo(pictureSurface, area);
-      DrawProgressBar(pictureSurface, area, ProgressDone.load(std::memory_order_relaxed),
-                      ProgressTotal.load(std::memory_order_relaxed), ProgressDone2.load(std::memory_order_relaxed),
-                      ProgressTotal2.load(std::memory_order_relaxed));
-    }
-
-    CachedImage = std::make_unique<platform::Bitmap>(fitted.Width, fitted.Height);
-    {
-      platform::Surface cache(*CachedImage);
-      cache.DrawBitmap(picture, Whole(area), Whole(area), platform::ColourKey::None);
+      complete = RunPipeline(pictureSurface, area) == 0;
+      if (!complete) {
+        DrawLogo(pictureSurface, area);
+        DrawProgressBar(pictureSurface, area, ProgressDone.load(std::memory_order_relaxed),
+                        ProgressTotal.load(std::memory_order_relaxed), ProgressDone2.load(std::memory_order_relaxed),
+                        ProgressTotal2.load(std::memory_order_relaxed));
+      }
     }
     Dirty = 0;
     surface.DrawBitmap(picture, onTarget, Whole(area), platform::ColourKey::None);
@@ -140,7 +166,13 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   DebugFramedText("Start of drawing objects");
   target.FillRectangle(kBackgroundColour, Whole(area));
   if (!IsRectSet(ViewRect)) ViewRect = DefaultWorldRect();
-  if (WorkGraphics) WorkGraphics->FillRectangle(kLayerKey, Whole(area));
+  const bool always = ClearEveryBitmap;
+  ClearToKey(WorkGraphics.get(), WorkBlank, area, always);
+  {
+    std::lock_guard<std::mutex> lock(FinishSignal->Mutex);
+    FinishSignal->Finished = 0;  // no layer thread runs now
+  }
+  uint64_t seen = 0;
 
   const uint32_t threadsStart = platform::TickCount();
   DebugFramedText("Start of drawing threads");
@@ -153,27 +185,31 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
     } else if (layer.Kind == 3 || layer.Kind == 4) {
       scale = DetailFactor(ViewRect);
     }
-    if (layer.CasingGraphics) layer.CasingGraphics->FillRectangle(kLayerKey, Whole(area));
+    ClearToKey(layer.CasingGraphics.get(), layer.CasingBlank, area, always);
     StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
   }
 
   // Casings of layers that have finished are merged while others still draw,
-  // in the order the layers finish.
+  // in the order the layers finish. The wait ends as soon as a layer is done;
+  // the time limit only bounds it should a wake-up go astray.
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     if (Layers.empty()) break;
     int busy = 0;
     for (const auto& layer : Layers) {
       if (layer->Busy.load(std::memory_order_acquire) != 0) {
         ++busy;
       } else if (layer->Kind == 2 && layer->MergeState > 0 && layer->CasingImage) {
-        if (WorkGraphics) {
+        if (WorkGraphics && HasPixels(layer->CasingGraphics.get(), layer->CasingBlank, area, always)) {
           WorkGraphics->DrawBitmap(*layer->CasingImage, Whole(area), Whole(area), platform::ColourKey::Black);
         }
         layer->MergeState = -1;
       }
     }
     if (busy == 0) break;
+    std::unique_lock<std::mutex> lock(FinishSignal->Mutex);
+    FinishSignal->Changed.wait_for(lock, std::chrono::milliseconds(kPollMs),
+                                   [&] { return FinishSignal->Finished != seen; });
+    seen = FinishSignal->Finished;
   }
   for (std::thread& worker : Workers) {
     if (worker.joinable()) worker.join();
@@ -190,9 +226,12 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   for (const auto& layer : Layers) {
     if (layer->Kind == 2 && !casingsDrawn) {
       casingsDrawn = true;
-      if (WorkImage) target.DrawBitmap(*WorkImage, Whole(area), Whole(area), platform::ColourKey::Black);
+      if (WorkImage && HasPixels(WorkGraphics.get(), WorkBlank, area, always)) {
+        target.DrawBitmap(*WorkImage, Whole(area), Whole(area), platform::ColourKey::Black);
+      }
     }
-    if (layer->MergeState != 0 && layer->LayerImage) {
+    if (layer->MergeState != 0 && layer->LayerImage &&
+        HasPixels(layer->LayerGraphics.get(), layer->LayerBlank, area, always)) {
       target.DrawBitmap(*layer->LayerImage, Whole(area), Whole(area), platform::ColourKey::Black);
     }
   }
@@ -212,9 +251,14 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   own.ViewRect = ViewRect;
   own.AreaWidth = area.Width;
   own.AreaHeight = area.Height;
-  if (layer.LayerGraphics) layer.LayerGraphics->FillRectangle(kLayerKey, Whole(area));
-  ++layer.LayerImageClears;
+  // The GPS layer's own drawing keeps its picture between repaints and counts
+  // on this clearing; the other layers skip it when their bitmap is blank.
+  if (ClearToKey(layer.LayerGraphics.get(), layer.LayerBlank, area, ClearEveryBitmap || kind == kLayerGps) ||
+      kind == kLayerGps) {
+    ++layer.LayerImageClears;
+  }
   layer.MergeState = 0;
+  layer.FinishSignal = FinishSignal.get();
 
   const int64_t span = ViewRect.MaxLat - ViewRect.MinLat;
   switch (kind) {
