@@ -14,7 +14,9 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <new>
@@ -282,14 +284,30 @@ std::string Font::Family() const { return impl_ ? impl_->family : std::string();
 
 // ---- Bitmap ----
 
+namespace {
+
+void FreePixels(void* pixels) { std::free(pixels); }
+
+}  // namespace
+
+// The pixels come zeroed from calloc: a large block is fresh from the system
+// and is not touched here, so a bitmap costs memory only where it is drawn.
 Bitmap::Bitmap(int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return;
-  auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(width, height, kFormat));
-  if (image && !image->isNull()) {
-    image->setDotsPerMeterX(kDotsPerMetre);
-    image->setDotsPerMeterY(kDotsPerMetre);
-    image_ = std::move(image);
+  if (width <= 0 || height <= 0 || width > (INT32_MAX / 4)) return;
+  const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;
+  void* pixels = std::calloc(static_cast<size_t>(height), static_cast<size_t>(bytesPerLine));
+  if (pixels == nullptr) return;
+  auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(static_cast<uchar*>(pixels), width, height,
+                                                                 bytesPerLine, kFormat, &FreePixels, pixels));
+  if (!image || image->isNull()) {
+    // Only an image that holds the block hands it to FreePixels.
+    image.reset();
+    std::free(pixels);
+    return;
   }
+  image->setDotsPerMeterX(kDotsPerMetre);
+  image->setDotsPerMeterY(kDotsPerMetre);
+  image_ = std::move(image);
 }
 
 Bitmap::~Bitmap() = default;

@@ -8,12 +8,6 @@
 #include "render/layer_table.h"
 #include "render/styles.h"
 
-namespace {
-
-constexpr platform::Argb kKeyBlack = 0xFF000000;
-
-}  // namespace
-
 CVUVErir::CVUVErir() = default;
 
 CVUVErir::~CVUVErir() {
@@ -46,7 +40,8 @@ int CVUVErir::SetUpLayers() {
 
   WorkImage = std::make_unique<platform::Bitmap>(static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height));
   WorkGraphics = std::make_unique<platform::Surface>(*WorkImage);
-  WorkGraphics->FillRectangle(kKeyBlack, platform::RectF{0, 0, area.Width, area.Height});
+  // Bitmaps start zeroed and untouched; each is cleared to the key by the
+  // first drawing that uses it, so set-up touches no pixel memory.
   WorkBlank = BlankMark{};
 
   ProgressDone = 0;
@@ -89,7 +84,6 @@ int CVUVErir::AddLayer(int32_t kind, const ::DrawArea& area, const std::string& 
   const auto height = static_cast<int32_t>(area.Height);
   layer->LayerImage = std::make_unique<platform::Bitmap>(width, height);
   layer->LayerGraphics = std::make_unique<platform::Surface>(*layer->LayerImage);
-  layer->LayerGraphics->FillRectangle(kKeyBlack, platform::RectF{0, 0, area.Width, area.Height});
 
   layer->Busy = 1;
   CVUVErir& own = *layer->Engine;
@@ -109,7 +103,6 @@ int CVUVErir::AddLayer(int32_t kind, const ::DrawArea& area, const std::string& 
     case kLayerObjects: {
       layer->CasingImage = std::make_unique<platform::Bitmap>(width, height);
       layer->CasingGraphics = std::make_unique<platform::Surface>(*layer->CasingImage);
-      layer->CasingGraphics->FillRectangle(kKeyBlack, platform::RectF{0, 0, area.Width, area.Height});
       const MapStyle style = LookUpStyle(group, styleClass);
       layer->Colour1 = style.Colour1;
       layer->Colour2 = style.Colour2;

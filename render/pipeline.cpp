@@ -185,7 +185,6 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
     } else if (layer.Kind == 3 || layer.Kind == 4) {
       scale = DetailFactor(ViewRect);
     }
-    ClearToKey(layer.CasingGraphics.get(), layer.CasingBlank, area, always);
     StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
   }
 
@@ -251,16 +250,22 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   own.ViewRect = ViewRect;
   own.AreaWidth = area.Width;
   own.AreaHeight = area.Height;
-  // The GPS layer's own drawing keeps its picture between repaints and counts
-  // on this clearing; the other layers skip it when their bitmap is blank.
-  if (ClearToKey(layer.LayerGraphics.get(), layer.LayerBlank, area, ClearEveryBitmap || kind == kLayerGps) ||
-      kind == kLayerGps) {
-    ++layer.LayerImageClears;
+  const int64_t span = ViewRect.MaxLat - ViewRect.MinLat;
+  // A map-object layer beyond its span draws nothing and is not composed: its
+  // bitmaps are left as they are (untouched memory costs nothing) until a
+  // drawing uses them. The GPS layer's own drawing keeps its picture between
+  // repaints and counts on this clearing; the other layers skip it when their
+  // bitmap is blank.
+  if (ClearEveryBitmap || kind != kLayerObjects || span < layer.MaxSpan) {
+    if (ClearToKey(layer.LayerGraphics.get(), layer.LayerBlank, area, ClearEveryBitmap || kind == kLayerGps) ||
+        kind == kLayerGps) {
+      ++layer.LayerImageClears;
+    }
+    ClearToKey(layer.CasingGraphics.get(), layer.CasingBlank, area, ClearEveryBitmap);
   }
   layer.MergeState = 0;
   layer.FinishSignal = FinishSignal.get();
 
-  const int64_t span = ViewRect.MaxLat - ViewRect.MinLat;
   switch (kind) {
     case 1:
       layer.LineWidth = 1.0f;

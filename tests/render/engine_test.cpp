@@ -120,11 +120,13 @@ TEST_F(EngineTest, LayerBitmapsHaveTheDesktopMapAreaSize) {
   ASSERT_NE(engine.WorkImage, nullptr);
   EXPECT_EQ(engine.WorkImage->Width(), 64);
   EXPECT_EQ(engine.WorkImage->Height(), 48 - 10);
-  EXPECT_EQ(engine.WorkImage->Pixel(0, 0), 0xFF000000u);
+  // Set-up touches no pixel memory: bitmaps stay zero until a drawing that
+  // uses them clears them to the key.
+  EXPECT_EQ(engine.WorkImage->Pixel(0, 0), 0u);
   for (const auto& layer : engine.Layers) {
     EXPECT_EQ(layer->LayerImage->Width(), 64);
     EXPECT_EQ(layer->LayerImage->Height(), 38);
-    EXPECT_EQ(layer->LayerImage->Pixel(63, 37), 0xFF000000u);  // cleared to the key
+    EXPECT_EQ(layer->LayerImage->Pixel(63, 37), 0u);
     EXPECT_FLOAT_EQ(layer->DrawArea.Y, 10.0f);
     EXPECT_FLOAT_EQ(layer->Engine->AreaHeight, 38.0f);
     EXPECT_EQ(layer->Busy.load(), 1);

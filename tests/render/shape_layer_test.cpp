@@ -104,6 +104,14 @@ bool AllPixels(const platform::Bitmap& bmp, uint32_t colour) {
   return true;
 }
 
+// The part of a layer's bitmap that its last drawing covered.
+bool AllLayerPixels(const COSMThread& layer, uint32_t colour) {
+  for (int y = 0; y < static_cast<int>(layer.DrawArea.Height); ++y)
+    for (int x = 0; x < static_cast<int>(layer.DrawArea.Width); ++x)
+      if (layer.LayerImage->Pixel(x, y) != colour) return false;
+  return true;
+}
+
 }  // namespace
 
 TEST_F(ShapeLayerTest, StatesFillTheLandAndBordersAreTwoPixelLines) {
@@ -144,8 +152,8 @@ TEST_F(ShapeLayerTest, ViewOverWaterLeavesTheLayersEmpty) {
   WriteBorders({{{Line({{0, -4}, {0, 4}})}, {}}});
   CVUVErir engine;
   Compose(engine, ViewAt(100, 40, 10000000));
-  EXPECT_TRUE(AllPixels(*engine.Layers[0]->LayerImage, kKey));
-  EXPECT_TRUE(AllPixels(*engine.Layers[1]->LayerImage, kKey));
+  EXPECT_TRUE(AllLayerPixels(*engine.Layers[0], kKey));
+  EXPECT_TRUE(AllLayerPixels(*engine.Layers[1], kKey));
   EXPECT_TRUE(AllPixels(picture, kBackgroundColour));
 }
 
@@ -195,8 +203,8 @@ TEST_F(ShapeLayerTest, MissingOrDamagedFilesLeaveTheLayersEmpty) {
   std::ofstream(dir / "ne_10m_admin_1_states_provinces.shp", std::ios::binary) << std::string(102, 'x');
   CVUVErir engine;
   Compose(engine, ViewAt(0, 0, 100000000));
-  EXPECT_TRUE(AllPixels(*engine.Layers[0]->LayerImage, kKey));
-  EXPECT_TRUE(AllPixels(*engine.Layers[1]->LayerImage, kKey));
+  EXPECT_TRUE(AllLayerPixels(*engine.Layers[0], kKey));
+  EXPECT_TRUE(AllLayerPixels(*engine.Layers[1], kKey));
 }
 
 TEST(DrawPolygonPart, OutlineThenEvenOddFill) {
