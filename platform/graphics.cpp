@@ -1,4 +1,5 @@
 #include "platform/graphics.h"
+#include "platform/large_memory.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -286,23 +287,49 @@ std::string Font::Family() const { return impl_ ? impl_->family : std::string();
 
 namespace {
 
-void FreePixels(void* pixels) { std::free(pixels); }
+// A bitmap's pixel block and how it was taken.
+struct PixelBlock {
+  void* Pixels = nullptr;
+  size_t Bytes = 0;
+  bool Large = false;
+};
+
+constexpr size_t kLargeBitmapBytes = size_t{1} << 20;
+
+void FreePixels(void* info) {
+  auto* block = static_cast<PixelBlock*>(info);
+  if (block->Large) {
+    FreeLarge(block->Pixels, block->Bytes);
+  } else {
+    std::free(block->Pixels);
+  }
+  delete block;
+}
 
 }  // namespace
 
-// The pixels come zeroed from calloc: a large block is fresh from the system
-// and is not touched here, so a bitmap costs memory only where it is drawn.
+// The pixels come zeroed and untouched, so a bitmap costs memory only where it
+// is drawn; large ones in 2 MiB pages, which spares the first touch of every
+// 4 KiB page (costly on virtual machines).
 Bitmap::Bitmap(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || width > (INT32_MAX / 4)) return;
   const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;
-  void* pixels = std::calloc(static_cast<size_t>(height), static_cast<size_t>(bytesPerLine));
-  if (pixels == nullptr) return;
-  auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(static_cast<uchar*>(pixels), width, height,
-                                                                 bytesPerLine, kFormat, &FreePixels, pixels));
+  auto* block = new (std::nothrow) PixelBlock;
+  if (block == nullptr) return;
+  block->Bytes = static_cast<size_t>(height) * static_cast<size_t>(bytesPerLine);
+  block->Large = block->Bytes >= kLargeBitmapBytes;
+  block->Pixels = block->Large ? AllocateLarge(block->Bytes)
+                               : std::calloc(static_cast<size_t>(height), static_cast<size_t>(bytesPerLine));
+  if (block->Pixels == nullptr) {
+    delete block;
+    return;
+  }
+  auto image = std::unique_ptr<QImage>(new (std::nothrow) QImage(static_cast<uchar*>(block->Pixels), width, height,
+                                                                 bytesPerLine, kFormat, &FreePixels, block));
   if (!image || image->isNull()) {
     // Only an image that holds the block hands it to FreePixels.
     image.reset();
-    std::free(pixels);
+    FreePixels(block);
     return;
   }
   image->setDotsPerMeterX(kDotsPerMetre);
