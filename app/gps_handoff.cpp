@@ -2,6 +2,7 @@
 #include "app/quorvane_dlg.h"
 
 #include "app/single_instance.h"
+#include "app/window_actions.h"
 #include "gps/gps_load.h"
 
 #include <QComboBox>
@@ -36,6 +37,7 @@ void CQuorvaneDlg::ApplyGpsHandOff(bool blockRead, const std::string& path) {
   }
   // A file that was not taken leaves the previous data, which is shown anew.
   GpsNotice = GpsLayerNotice(Engine);
+  Actions->OnGpsFileTaken();
   ApplyTipAction(Tips.Hide());
   OverLegend = false;
   FillFilterCombos();

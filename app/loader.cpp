@@ -1,6 +1,8 @@
 // The background loader of the main window and the timer that watches it.
 #include "app/navigation.h"
 #include "app/quorvane_dlg.h"
+#include "app/day_summary_dock.h"
+#include "app/window_actions.h"
 
 #include "gps/gps_distance.h"
 #include "gps/gps_filters.h"
@@ -128,6 +130,7 @@ void CQuorvaneDlg::OnTimer(uintptr_t id) {
     DayCombo->activateWindow();
     DayCombo->setFocus();
   }
+  Actions->OnLoaded();
   Engine.Dirty = 1;
   repaint();
   // A file handed over while the loader owned the engine goes in now, as it
@@ -165,6 +168,9 @@ void CQuorvaneDlg::FillFilterCombos() {
 }
 
 void CQuorvaneDlg::UpdateRouteStatus() {
+  // The day summary follows the same changes of the GPS data as the status
+  // text, once the loader has handed the engine over.
+  if (DaySummary != nullptr && Engine.Loading.load(std::memory_order_acquire) == 0) DaySummary->Update(*this);
   if (StatusText == nullptr) return;
   const std::string text = GpsNotice.empty() ? ::UpdateRouteStatus(Engine) : GpsNotice;
   StatusText->setText(QString::fromStdString(text));

@@ -38,11 +38,13 @@ QString ReadBackMessage(OlcReadBack result) {
 }  // namespace
 
 void CQuorvaneDlg::Message(const QString& text) {
+  // The program's name, not the window title, which may carry the file's.
+  const QString caption = QStringLiteral("MELVO-Kartix");
   if (ShowMessage) {
-    ShowMessage(windowTitle(), text);
+    ShowMessage(caption, text);
     return;
   }
-  QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -1,6 +1,7 @@
 // Pointer and wheel input on the map area of the main window.
 #include "app/navigation.h"
 #include "app/quorvane_dlg.h"
+#include "app/window_actions.h"
 #include "gps/gps_details.h"
 #include "gps/gps_filters.h"
 #include "locations/location_tools.h"
@@ -136,7 +137,7 @@ void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
   const ::DrawArea area{0.0f, 0.0f, Engine.AreaWidth, Engine.AreaHeight};
   const COSMPoint64 world =
       ScreenToWorld(area, Engine.ViewRect, point.X, static_cast<double>(areaHeight) - point.Y);
-  if (Pressed == 1 && ModeZoomBox == 1) update();
+  if (Pressed == 1 && (ModeZoomBox == 1 || Actions->DragPreviewActive())) update();
   if (PositionText != nullptr) PositionText->setText(QString::fromStdString(FormatPosition(world)));
   QDialog::mouseMoveEvent(event);
 }

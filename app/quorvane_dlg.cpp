@@ -4,6 +4,7 @@
 #include "gps/gps_load.h"
 
 #include "app/about_dlg.h"
+#include "app/day_summary_dock.h"
 #include "app/help.h"
 #include "app/map_info.h"
 #include "app/navigation.h"
@@ -12,6 +13,7 @@
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/toolbar_strip.h"
+#include "app/window_actions.h"
 #include "mapdata/diagnostics.h"
 #include "platform/file_io.h"
 #include "platform/graphics.h"
@@ -61,6 +63,7 @@ CQuorvaneDlg::CQuorvaneDlg(std::string commandLine, QWidget* parent)
   connect(&LoaderTimer, &QTimer::timeout, this, [this] { OnTimer(kLoaderTimer); });
   connect(&BlinkTimer, &QTimer::timeout, this, [this] { OnTimer(kBlinkTimer); });
   OpenDiagnosticsLog();
+  Actions = std::make_unique<CWindowActions>(*this);
 }
 
 CQuorvaneDlg::~CQuorvaneDlg() {
@@ -92,6 +95,8 @@ bool CQuorvaneDlg::OnInitDialog() {
   InstanceChannel.Listen(name, [this](const std::string& message) { OnInstanceMessage(message); });
 
   setWindowState(windowState() | Qt::WindowMaximized);
+  // Unless the user left it smaller at the end of the last run.
+  Actions->RestoreWindow();
   // The layer bitmaps take the desktop's size; worker threads must not ask the screen.
   platform::CaptureDesktopClientRect();
 
@@ -100,6 +105,8 @@ bool CQuorvaneDlg::OnInitDialog() {
 
   if (!CreateToolbar()) return true;
   CreateControls();
+  DaySummary = AttachDaySummaryDock(*this);
+  Actions->AddButtons();
   StartLoader();
   return true;
 }
@@ -388,6 +395,9 @@ void CQuorvaneDlg::paintEvent(QPaintEvent* event) {
   if (mapWidth <= 0 || mapHeight <= 0 || !event->region().intersects(QRect(0, y0, mapWidth, mapHeight))) return;
   const bool newPicture = Engine.Dirty != 0;
   QPainter painter(this);
+  // While the map is dragged its last picture follows the pointer; the
+  // release draws it anew.
+  if (Actions->PaintDragPreview(painter, y0, mapWidth, mapHeight)) return;
   platform::Bitmap picture(mapWidth, mapHeight);
   {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -397,12 +407,14 @@ void CQuorvaneDlg::paintEvent(QPaintEvent* event) {
     QGuiApplication::restoreOverrideCursor();
   }
   if (picture.IsValid()) {
+    Actions->KeepPicture(picture);
     {
       // The boxes and the marker are placed in client pixels; they go onto
       // the map picture, not into the cached one, and whatever would fall
       // above the map lies under the toolbar anyway.
       platform::Surface overlays(picture);
       overlays.TranslateTransform(0.0f, static_cast<float>(-y0));
+      Actions->DrawScaleBarOn(overlays, y0, mapWidth, mapHeight);
       if (Pressed == 1 && ModeZoomBox == 1) DrawZoomBand(overlays, y0);
       if (Tips.TipVisible == 1) DrawTipBoxes(overlays, mapWidth, mapHeight, Tips.TipX, Tips.TipY, Tips.TipLines);
       Tips.DrawBlinkMarker(overlays);

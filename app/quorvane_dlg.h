@@ -18,11 +18,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+class CDaySummaryDock;
 class CStripLayout;
+class CWindowActions;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -124,6 +127,13 @@ public:
   // alone composes none.
   uint64_t MapCompositions = 0;
 
+  // The day summary panel ("Tagesübersicht"); owned by the window as a child.
+  CDaySummaryDock* DaySummary = nullptr;
+
+  // Open, drop, export, keys, scale bar, drag preview and the window kept
+  // for the next start (app/window_actions.h).
+  std::unique_ptr<CWindowActions> Actions;
+
 protected:
   void accept() override { OnOK(); }
   void reject() override { OnCancel(); }
@@ -136,6 +146,7 @@ protected:
   void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+  friend class CWindowActions;
   void OnActivateRequest();
   void OnInstanceMessage(const std::string& message);
 
@@ -182,7 +193,8 @@ private:
   void ApplyGpsAction(GpsViewAction action);
   GpsComboState ComboState;
 
-  // GPS seams: filled in by the GPS data.
+  // The window's side of the GPS data: the filter lists, the status line and
+  // the view fitted to the positions.
   void FillFilterCombos();
   void UpdateRouteStatus();
   void FitToGpsData();

@@ -7,3 +7,7 @@ std::string ReadSetting(const std::string& name, const std::string& fallback) {
   if (!platform::RegistryReadValue(platform::RegistryRoot::CurrentUser, kSettingsKey, name, value)) return fallback;
   return value;
 }
+
+bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& values) {
+  return platform::RegistryWriteValues(platform::RegistryRoot::CurrentUser, kSettingsKey, values);
+}

@@ -7,10 +7,19 @@
 //   RouteTools      "1" shows the route-editing buttons (1003, 1006)
 //   LocationEditor  program that edits the exchanged locations
 //   OlcCreator      web address written into the exchange file's header
+//   WindowGeometry, WindowMaximized, LastView
+//                   the window and its view at the end of the last run,
+//                   written by the window itself (app/window_actions.h)
 
 #include <string>
+#include <utility>
+#include <vector>
 
 inline constexpr const char* kSettingsKey = "Software\\TURVEN\\MELVO-Kartix";
 
 // The value of a setting, or fallback when it is not set.
 std::string ReadSetting(const std::string& name, const std::string& fallback);
+
+// Sets settings (name, value) in the user's key; false when the settings
+// file cannot be written (it is then unchanged).
+bool WriteSettings(const std::vector<std::pair<std::string, std::string>>& values);

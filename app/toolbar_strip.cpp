@@ -155,7 +155,13 @@ void CStripLayout::Fit() {
   // Everything else on the strip (buttons, separators, spacing, margins)
   // keeps its width.
   const int others = Strip->sizeHint().width() - controls;
-  const StripWidths widths = ShareStripRoom(Strip->width() - others, lists, labels);
+  int room = Strip->width() - others;
+  int minimums = 0;
+  for (const StripClaim& c : lists) minimums += std::min(c.Wanted, c.Minimum);
+  for (const StripClaim& c : labels) minimums += std::min(c.Wanted, c.Minimum);
+  const bool reserved = Reserve > 0 && room - Reserve >= minimums;
+  if (reserved) room -= Reserve;
+  const StripWidths widths = ShareStripRoom(room, lists, labels);
   auto apply = [](const Entry& e, int width) {
     if (e.Slot->width() != width) e.Slot->setFixedWidth(width);
     if (e.Control->width() != width) e.Control->setFixedWidth(width);
@@ -166,6 +172,13 @@ void CStripLayout::Fit() {
     layout->invalidate();
     layout->activate();
   }
+  if (ReserveShown) ReserveShown(reserved);
+}
+
+void CStripLayout::SetReserve(int width, std::function<void(bool kept)> shown) {
+  Reserve = std::max(0, width);
+  ReserveShown = std::move(shown);
+  Fit();
 }
 
 bool CStripLayout::eventFilter(QObject* watched, QEvent* event) {

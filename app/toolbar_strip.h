@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
@@ -61,6 +62,11 @@ public:
   // and lays the strip out again.
   void Fit();
 
+  // Keeps `width` px free at the strip's right end for a bar laid over it,
+  // as long as every control still gets its minimum width beside it; shown
+  // is told after each fit whether the room was kept.
+  void SetReserve(int width, std::function<void(bool kept)> shown);
+
   // Width a list asks for: its longest entry, at least kListWidth and at
   // most kMaxListWidth [px].
   static int WantedListWidth(const QComboBox& list);
@@ -82,6 +88,8 @@ private:
   static void UpdateListTips(QComboBox& list);
 
   QToolBar* Strip;
+  int Reserve = 0;  // [px]
+  std::function<void(bool)> ReserveShown;
   std::vector<Entry> Lists;
   std::vector<Entry> Labels;
   bool FitPending = false;

@@ -40,7 +40,7 @@ double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::durati
 // A GPS layer like the one the window has, filled with a synthetic tour.
 struct GpsLayer {
   explicit GpsLayer(const COSMRect64& view, const ::DrawArea& area) {
-    layer.Kind = 4;
+    layer.Kind = kLayerGps;
     layer.DrawArea = area;
     layer.LayerImage = std::make_unique<platform::Bitmap>(static_cast<int>(area.Width), static_cast<int>(area.Height));
     layer.LayerGraphics = std::make_unique<platform::Surface>(*layer.LayerImage);
@@ -69,7 +69,9 @@ struct GpsLayer {
       auto p = std::make_unique<COSMGPS>();
       p->Lon = static_cast<int32_t>(lon0 + x * lonSpan);
       p->Lat = static_cast<int32_t>(lat0 + y * latSpan);
-      p->Name = "0" + std::to_string(1 + i * 4 / count) + ".03.2024 08:00:00";
+      char name[32];
+      std::snprintf(name, sizeof name, "0%d.03.2024 08:00:00", 1 + i * 4 / count);
+      p->Name = name;
       p->Driver = "Fahrer " + std::to_string(i % 4);
       p->Color = 0xFF000000u | (0x30F030u + static_cast<uint32_t>(i % 4) * 0x402000u);
       data->GpsPoints.push_back(std::move(p));

@@ -1,16 +1,25 @@
 // Reading a GPS file of one million track points into a GPS layer's engine,
-// beside a plain block read of the same file. The file is made once in a
-// temp folder and removed at exit.
-#include <benchmark/benchmark.h>
-
+// beside a plain block read of the same file, with the peak memory of the
+// read against the file size. The file is made once in a temp folder and
+// removed at exit.
+//
+//   gps_load_bench [--runs N]      (default 5; medians are printed)
+//
+// Goals: the read within 5 × the plain read, its peak memory within 3 × the
+// file size.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "gps/gps_load.h"
 
 namespace {
@@ -54,68 +63,108 @@ private:
   int64_t size_ = 0;
 };
 
-const GpsFile& File() {
-  static const GpsFile file;
-  return file;
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void BM_PlainRead(benchmark::State& state) {
-  if (File().Size() == 0) {
-    state.SkipWithError("no GPS file");
-    return;
+double CpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A figure of /proc/self/status in bytes ("VmHWM", "VmRSS"); -1 when unknown.
+int64_t StatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::atoll(line.c_str() + prefix.size()) * 1024;
   }
+  return -1;
+}
+
+// Sets the peak resident size back to the present one.
+bool ResetPeak() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  refs.flush();
+  return static_cast<bool>(refs);
+}
+
+struct Timing {
+  double wall = 0.0;
+  double cpu = 0.0;
+};
+
+Timing PlainRead(const std::string& path) {
   std::vector<char> block(64 * 1024);
-  for (auto _ : state) {
-    std::FILE* f = std::fopen(File().Path().c_str(), "rb");
-    if (f == nullptr) {
-      state.SkipWithError("no file");
-      return;
-    }
-    size_t total = 0, got = 0;
+  const double w = WallMs(), c = CpuMs();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  size_t total = 0, got = 0;
+  if (f != nullptr) {
     while ((got = std::fread(block.data(), 1, block.size(), f)) > 0) total += got;
     std::fclose(f);
-    benchmark::DoNotOptimize(total);
   }
-  state.SetBytesProcessed(state.iterations() * File().Size());
+  const Timing t{WallMs() - w, CpuMs() - c};
+  if (total == 0) std::fprintf(stderr, "plain read got nothing\n");
+  return t;
 }
-
-void BM_LoadGpsFile(benchmark::State& state) {
-  if (File().Size() == 0) {
-    state.SkipWithError("no GPS file");
-    return;
-  }
-  for (auto _ : state) {
-    CVUVErir engine;
-    engine.GpsFile = File().Path();
-    LoadGpsFile(engine);
-    const CGpsEngineData& data = GpsDataOf(engine);
-    if (data.GpsPoints.size() != static_cast<size_t>(kPoints)) state.SkipWithError("wrong point count");
-    state.counters["days"] = static_cast<double>(data.Days.size());
-    state.counters["drivers"] = static_cast<double>(data.Drivers.size());
-  }
-  state.SetBytesProcessed(state.iterations() * File().Size());
-  state.counters["file_MB"] = static_cast<double>(File().Size()) / 1e6;
-}
-
-// The floor set by the record model alone: one million records allocated
-// and filled with a time stamp and a driver, no file read at all.
-void BM_RecordsOnly(benchmark::State& state) {
-  for (auto _ : state) {
-    GpsRecordList points;
-    for (int i = 0; i < kPoints; ++i) {
-      auto point = std::make_unique<COSMGPS>();
-      point->Name = "01.03.2024 00:00:00";
-      point->Driver = "Fahrer 1";
-      points.push_back(std::move(point));
-    }
-    benchmark::DoNotOptimize(points.data());
-  }
-}
-
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RecordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadGpsFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const int runs = RunsFromArgs(argc, argv, 5);
+  const GpsFile file;
+  if (file.Size() == 0) {
+    std::fprintf(stdout, "no GPS file could be written\n");
+    return 1;
+  }
+  QuietStderr();
+  const double fileMb = static_cast<double>(file.Size()) / 1e6;
+  std::printf("GPS file: %d points, %.1f MB, %d runs (medians)\n", kPoints, fileMb, runs);
+
+  // The page cache holds the file after this.
+  PlainRead(file.Path());
+
+  std::vector<double> plainWall, plainCpu, loadWall, loadCpu, freeWall;
+  int64_t peakBytes = -1;
+  bool complete = true;
+  for (int run = 0; run < runs; ++run) {
+    const Timing plain = PlainRead(file.Path());
+    plainWall.push_back(plain.wall);
+    plainCpu.push_back(plain.cpu);
+
+    auto engine = std::make_unique<CVUVErir>();
+    engine->GpsFile = file.Path();
+    const int64_t before = StatusBytes("VmRSS");
+    const bool peakKnown = ResetPeak() && before >= 0;
+    const double w = WallMs(), c = CpuMs();
+    LoadGpsFile(*engine);
+    loadWall.push_back(WallMs() - w);
+    loadCpu.push_back(CpuMs() - c);
+    const int64_t peak = StatusBytes("VmHWM");
+    if (peakKnown && peak >= 0 && peak - before > peakBytes) peakBytes = peak - before;
+    const CGpsEngineData& data = GpsDataOf(*engine);
+    if (data.GpsPoints.size() != static_cast<size_t>(kPoints) || data.Locations.size() != 1) complete = false;
+
+    const double f = WallMs();
+    engine.reset();
+    freeWall.push_back(WallMs() - f);
+  }
+  if (!complete) std::printf("WRONG: the read did not give %d points and 1 location\n", kPoints);
+
+  const double pw = Median(plainWall), pc = Median(plainCpu), lw = Median(loadWall), lc = Median(loadCpu);
+  std::printf("plain read:      %8.1f ms wall  %8.1f ms CPU\n", pw, pc);
+  std::printf("LoadGpsFile:     %8.1f ms wall  %8.1f ms CPU\n", lw, lc);
+  std::printf("ratio to plain:  %8.1f x wall   %8.1f x CPU    (goal <= 5 x)\n", pw > 0 ? lw / pw : 0.0,
+              pc > 0 ? lc / pc : 0.0);
+  if (peakBytes >= 0) {
+    std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x)\n", static_cast<double>(peakBytes) / 1e6,
+                static_cast<double>(peakBytes) / static_cast<double>(file.Size()));
+  } else {
+    std::printf("peak memory:     unknown (no /proc/self/clear_refs)\n");
+  }
+  std::printf("freeing the lists: %6.1f ms wall (not in the read)\n", Median(freeWall));
+  return complete ? 0 : 1;
+}

@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(span));
   for (const int count : {25000, 50000, 100000}) {
     COSMThread layer;
-    layer.Kind = 3;
+    layer.Kind = kLayerPlaces;
     layer.DrawArea = ::DrawArea{0, 0, static_cast<float>(w), static_cast<float>(h)};
     layer.LayerImage = std::make_unique<platform::Bitmap>(w, h);
     layer.LayerGraphics = std::make_unique<platform::Surface>(*layer.LayerImage);

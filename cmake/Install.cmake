@@ -6,7 +6,7 @@
 # is not installed.
 include(GNUInstallDirs)
 
-install(TARGETS quorvane quorvane-render quorvane-mapset quorvane-standorte RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quorvane quorvane-render quorvane-mapset quorvane-standorte quorvane-gps RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
   ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/MELVOLogo.png
   ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/MELVOKartixHilfe.pdf

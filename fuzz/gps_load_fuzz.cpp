@@ -63,7 +63,7 @@ void Verify(CVUVErir& main) {
       if (!drivers.insert(*d).second) std::abort();
     }
     for (const auto& p : data->GpsPoints) {
-      if (p->Driver != "alle Fahrer" && drivers.count(p->Driver) == 0) std::abort();
+      if (p->Driver != "alle Fahrer" && drivers.count(p->Driver.str()) == 0) std::abort();
     }
   }
 
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   main.AreaHeight = 32;
   main.ViewRect = DefaultWorldRect();
   auto layer = std::make_unique<COSMThread>();
-  layer->Kind = 4;
+  layer->Kind = kLayerGps;
   layer->Engine->GpsFile = FilePath();
   layer->DrawArea = ::DrawArea{0, 0, 64, 32};
   layer->LayerImage = std::make_unique<platform::Bitmap>(64, 32);

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const unsigned flags = size > 0 ? data[0] : 0;
   int64_t id = 0;
-  if (size >= 9) id = LoadLeI64(data + 1);
+  if (size >= 9) id = platform::LoadLeI64(data + 1);
   const size_t indexLength = size >= 11 ? size_t{data[9]} | size_t{data[10]} << 8 : 0;
   const size_t start = std::min<size_t>(size, 11);
   const size_t indexBytes = indexLength % (size - start + 1);
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<Entry> entries(indexBytes / 16);
   for (size_t i = 0; i < entries.size(); ++i) {
-    entries[i] = {LoadLeI64(data + start + 16 * i), LoadLeI64(data + start + 16 * i + 8)};
+    entries[i] = {platform::LoadLeI64(data + start + 16 * i), platform::LoadLeI64(data + start + 16 * i + 8)};
     if (flags & 1) entries[i][1] = static_cast<int64_t>(static_cast<uint64_t>(entries[i][1]) % (names.size() + 1));
   }
   if (flags & 4) std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a[0] < b[0]; });

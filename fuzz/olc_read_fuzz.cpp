@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "gps/gps_load.h"
@@ -40,7 +41,7 @@ const std::string& FilePath() {
   return file.path;
 }
 
-bool Clean(const std::string& text) {
+bool Clean(std::string_view text) {
   for (char c : text) {
     if (c == '<' || c == '>' || c == '\0') return false;
   }
@@ -48,8 +49,8 @@ bool Clean(const std::string& text) {
 }
 
 bool CleanRecord(const COSMGPS& r) {
-  for (const std::string* s : {&r.Id, &r.Name, &r.Location, &r.Zip, &r.AddLocation, &r.AreaCode, &r.Type,
-                               &r.DeleteFlag, &r.DeleteDate, &r.DeleteUser}) {
+  for (const CGpsText* s : {&r.Id, &r.Name, &r.Location, &r.Zip, &r.AddLocation, &r.AreaCode, &r.Type,
+                            &r.DeleteFlag, &r.DeleteDate, &r.DeleteUser}) {
     if (!Clean(*s)) return false;
   }
   return true;
@@ -73,7 +74,7 @@ void ReadAndVerify(const std::string& bytes) {
 
   CVUVErir main;
   auto layer = std::make_unique<COSMThread>();
-  layer->Kind = 4;
+  layer->Kind = kLayerGps;
   CGpsEngineData& data = GpsDataOf(*layer->Engine);
   RebuildDayList(data);
   auto kept = std::make_unique<COSMGPS>();

@@ -2,6 +2,8 @@
 // The GPS data model: position records and the lists and selections a GPS
 // layer's engine keeps (in the engine's GpsData slot).
 
+#include "gps/gps_memory.h"
+#include "gps/gps_text.h"
 #include "render/engine.h"
 
 #include <cstdint>
@@ -13,30 +15,38 @@ class COSMThread;
 
 // One position record: a track point, a location or a day-list entry. In a
 // day entry Lon is the first and Lat the last point index of the day.
+// Records and their texts live in the GPS record memory (gps_memory.h):
+// held by std::unique_ptr like any heap object, they cost no general heap
+// allocation each.
 class COSMGPS {
 public:
   COSMGPS() = default;
+  COSMGPS(const COSMGPS&) = default;
+  COSMGPS& operator=(const COSMGPS&) = default;
   virtual ~COSMGPS() = default;
 
+  static void* operator new(size_t bytes) { return gps_memory::Allocate(bytes); }
+  static void operator delete(void* record) noexcept { gps_memory::Free(record); }
+
   int32_t User = 0;  // 1: position added by the user
-  int32_t Lon = 0;   // degrees × 10^7
-  int32_t Lat = 0;   // degrees × 10^7
-  std::string Name;  // time stamp "dd.mm.yyyy hh:mm:ss"; its first 10 bytes name the day
-  std::string Id;
-  std::string Location;
-  std::string Zip;
-  std::string AddLocation;
-  std::string AreaCode;
-  std::string Type;
-  std::string DeleteFlag;  // "1": deleted, neither drawn nor hit
-  std::string DeleteDate;
-  std::string DeleteUser;
-  std::string Driver;  // raw bytes as in the file
-  std::string Km;      // odometer reading, whole km, as text
+  int32_t Lon = 0;   // degrees × 10^7; in a day entry the day's first point index
+  int32_t Lat = 0;   // degrees × 10^7; in a day entry the day's last point index
+  CGpsText Name;     // time stamp "dd.mm.yyyy hh:mm:ss"; its first 10 bytes name the day
+  CGpsText Id;
+  CGpsText Location;
+  CGpsText Zip;
+  CGpsText AddLocation;
+  CGpsText AreaCode;
+  CGpsText Type;
+  CGpsText DeleteFlag;  // "1": deleted, neither drawn nor hit
+  CGpsText DeleteDate;
+  CGpsText DeleteUser;
+  CGpsText Driver;  // raw bytes as in the file
+  CGpsText Km;      // odometer reading, whole km, as text
   uint32_t Color = 0xFF30F030;  // ARGB of the driver's track
 };
 
-using GpsRecordList = std::vector<std::unique_ptr<COSMGPS>>;
+using GpsRecordList = std::vector<std::unique_ptr<COSMGPS>, gps_memory::ListAllocator<std::unique_ptr<COSMGPS>>>;
 
 // One driver entry of the legend drawn over the map.
 struct GpsLegendEntry {
@@ -67,7 +77,7 @@ class CGpsEngineData : public CEngineExtension {
 public:
   GpsRecordList GpsPoints;  // the track, in file order plus inserted positions
   std::vector<std::unique_ptr<std::string>> Drivers;  // "alle Fahrer", then each distinct raw driver
-  GpsRecordList Days;       // "alle Tage", then one entry per run of one day
+  GpsRecordList Days;       // "alle Tage", then one entry per run of one day (Lon, Lat: point indexes)
   GpsRecordList Locations;  // upt records plus locations added by the user
 
   int32_t SelectedDay = 0;     // index into Days; 0 = all days

@@ -40,7 +40,7 @@ std::string FixedSix(double value) {
 // The label number of point j, or empty when j is outside the range or
 // belongs to another driver than `driver`.
 std::string NeighbourNumber(const CGpsEngineData& data, int64_t j, int32_t first, int32_t end,
-                            const std::string& driver) {
+                            std::string_view driver) {
   if (j < first || j >= end || !IsValidIndex(j, data.GpsPoints.size())) return std::string();
   if (data.GpsPoints[static_cast<size_t>(j)]->Driver != driver) return std::string();
   return std::to_string(static_cast<int64_t>(end) - j);
@@ -120,11 +120,12 @@ std::string PointTipText(const CGpsEngineData& data, int32_t index) {
   const std::string prev = NeighbourNumber(data, static_cast<int64_t>(index) - 1, first, end, point.Driver);
 
   std::string text = "Punkt " + std::to_string(n) + " ( " + next + " - " + std::to_string(n) + " - " + prev + " )";
-  text += kLineBreak + point.Name;
+  text += kLineBreak;
+  text += point.Name;
   text += kLineBreak + DisplayDriverName(point.Driver);
   text += kLineBreak + ("Lon: " + FixedSix(static_cast<double>(point.Lon) / 10000000.0));
   text += kLineBreak + ("Lat: " + FixedSix(static_cast<double>(point.Lat) / 10000000.0));
-  text += kLineBreak + ("Km-Stand: " + point.Km + " km");
+  text += kLineBreak + ("Km-Stand: " + point.Km.str() + " km");
   text += kLineBreak + ("Km-Differenz: " + std::to_string(KmToNext(data, i)) + " km ( " + std::to_string(n - 1) +
                         " - " + std::to_string(n) + " )");
   return text;

@@ -75,11 +75,13 @@ bool PointPassesLegendFilter(const CGpsEngineData& data, int32_t index) {
   return false;
 }
 
-bool IsBlank(const std::string& text) {
+bool IsBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsSpace);
 }
 
-std::string DisplayDriverName(const std::string& text) { return IsBlank(text) ? std::string(kUnknownDriver) : text; }
+std::string DisplayDriverName(std::string_view text) {
+  return IsBlank(text) ? std::string(kUnknownDriver) : std::string(text);
+}
 
 uint32_t TrackColour(const CGpsEngineData& data, int32_t index) {
   if (!IsValidIndex(index, data.GpsPoints.size())) return kGreyedOut;

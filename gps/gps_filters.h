@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Point range [first, end) of the day entries d1 .. d2 (d2 clamped to the
@@ -30,9 +31,9 @@ bool IsPointInSelectedDays(const CVUVErir& mainEngine, int32_t index);
 bool PointPassesLegendFilter(const CGpsEngineData& data, int32_t index);
 
 // True when the text is empty after trimming white space.
-bool IsBlank(const std::string& text);
+bool IsBlank(std::string_view text);
 // "Unbekannter Fahrer" for a blank driver, else the text itself (raw bytes).
-std::string DisplayDriverName(const std::string& text);
+std::string DisplayDriverName(std::string_view text);
 
 // Colour of point i and of the segment starting there: its own with full
 // alpha, or grey 0xFFC0C0C0 when another driver is chosen in the list.

@@ -324,7 +324,7 @@ int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surfac
 
   // One entry per driver in order of first appearance.
   std::unordered_map<std::string, size_t> known;
-  const std::string* lastRaw = nullptr;
+  const CGpsText* lastRaw = nullptr;
   for (int32_t i = first; i < end; ++i) {
     const COSMGPS& point = *data->GpsPoints[static_cast<size_t>(i)];
     if (lastRaw != nullptr && *lastRaw == point.Driver) continue;  // the common case: same driver as before

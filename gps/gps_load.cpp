@@ -1,6 +1,7 @@
 #include "gps/gps_load.h"
 
 #include "gps/gps_layer.h"
+#include "gps/gpx_import.h"
 #include "platform/file_io.h"
 #include "render/layer.h"
 #include "render/layer_drawers.h"
@@ -36,101 +37,49 @@ void CommasToPoints(std::string& text) {
   }
 }
 
-// The children of the document element, converted as they are read so a
-// huge file is never held as a tree.
-class GpsCollector : public CXMLChildSink {
-public:
-  GpsCollector() {
-    drivers.push_back(std::make_unique<std::string>(kAllDrivers));
-    known.insert(*drivers.back());
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal numbers of the plain form the files hold, converted without the
+// C library: an optional sign, digits, and at most one decimal point (or
+// comma, when `comma` is set) with digits, and nothing else. With at most
+// 15 digits the digits form an integer a double holds exactly, and 10^k up
+// to k = 22 is exact too, so one division rounds once, correctly: the
+// result is bit for bit what strtod gives. Other texts return false.
+bool PlainDecimal(std::string_view text, bool comma, double* out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  const size_t n = text.size();
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
   }
-
-  void Take(std::unique_ptr<CXMLObject> child) override {
-    if (child->Name == "wpt") {
-      points.push_back(Build(*child, kPointColour));
-      const std::string& driver = points.back()->Driver;
-      if (known.find(driver) == known.end()) {
-        drivers.push_back(std::make_unique<std::string>(driver));
-        known.insert(*drivers.back());
-      }
-    } else if (child->Name == "upt") {
-      locations.push_back(Build(*child, kLocationColour));
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = 0;
+  for (; i < n && IsDigit(text[i]); ++i, ++count) digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
+  if (i < n && (text[i] == '.' || (comma && text[i] == ','))) {
+    ++i;
+    for (; i < n && IsDigit(text[i]); ++i, ++count, ++fraction) {
+      digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
     }
-    spare = std::move(child);
   }
-
-  std::unique_ptr<CXMLObject> Reuse() override { return std::move(spare); }
-
-  GpsRecordList points;
-  GpsRecordList locations;
-  std::vector<std::unique_ptr<std::string>> drivers;
-
-private:
-  std::unique_ptr<COSMGPS> Build(CXMLObject& node, uint32_t colour) {
-    auto record = std::make_unique<COSMGPS>();
-    record->Color = colour;
-    node.GetAttributes(&pairs);
-    // Later occurrences overwrite earlier ones.
-    for (auto& [name, value] : pairs) {
-      if (name == "lat") {
-        record->Lat = ParseGpsDegrees(std::move(value));
-      } else if (name == "lon") {
-        record->Lon = ParseGpsDegrees(std::move(value));
-      } else if (name == "user") {
-        record->User = ParseGpsUser(std::move(value));
-      }
-    }
-    // The node is ours and dropped afterwards: its texts can be moved.
-    for (const auto& child : node.Children) {
-      if (child->Name == "name") {
-        record->Name = std::move(child->Text);
-      } else if (child->Name == "driver") {
-        record->Driver = std::move(child->Text);
-      } else if (child->Name == "color") {
-        record->Color = ParseGpsColour(child->Text);
-      } else if (child->Name == "km") {
-        record->Km = std::move(child->Text);
-      }
-    }
-    return record;
-  }
-
-  std::vector<std::pair<std::string, std::string>> pairs;  // reused per record
-  std::unique_ptr<CXMLObject> spare;  // the last node, read into again
-  std::unordered_set<std::string_view> known;  // views of the strings in drivers
-};
-
-}  // namespace
-
-double AtofC(const std::string& text) {
-  const locale_t c = CLocale();
-  return c != nullptr ? ::strtod_l(text.c_str(), nullptr, c) : std::strtod(text.c_str(), nullptr);
+  if (i != n || count == 0 || count > 15) return false;
+  const double value = static_cast<double>(digits) / kPowers[fraction];
+  *out = negative ? -value : value;
+  return true;
 }
 
-int32_t AtoiC(const std::string& text) {
-  const locale_t c = CLocale();
-  const long value = c != nullptr ? ::strtol_l(text.c_str(), nullptr, 10, c) : std::strtol(text.c_str(), nullptr, 10);
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
-int32_t ParseGpsDegrees(std::string text) {
-  CommasToPoints(text);
-  const double world = AtofC(text) * 10000000.0;
+int32_t DegreesFromDouble(double degrees) {
+  const double world = degrees * 10000000.0;
   if (std::isnan(world)) return 0;
   if (world >= 2147483648.0) return INT32_MAX;
   if (world <= -2147483649.0) return INT32_MIN;
   return static_cast<int32_t>(world);
 }
 
-int32_t ParseGpsUser(std::string text) {
-  CommasToPoints(text);
-  return AtoiC(text);
-}
-
-uint32_t ParseGpsColour(const std::string& text) {
-  const double value = AtofC(text);
+uint32_t ColourFromDouble(double value) {
   int64_t whole = 0;
   if (std::isnan(value)) {
     whole = 0;
@@ -143,6 +92,205 @@ uint32_t ParseGpsColour(const std::string& text) {
   }
   return static_cast<uint32_t>(static_cast<uint64_t>(whole));
 }
+
+// The attribute lists the files hold, name="value" pairs parted by single
+// spaces (names without space, '=' or quote, values without quote, neither
+// empty), split without copying: the general split gives exactly these
+// pairs for them. Returns false, having taken nothing, for any other list.
+template <class Take>
+bool QuotedPairs(std::string_view list, const Take& take) {
+  std::string_view pairs[8][2];
+  size_t count = 0;
+  size_t i = 0;
+  while (i < list.size()) {
+    if (count == 8) return false;
+    const size_t eq = list.find('=', i);
+    if (eq == std::string_view::npos || eq == i || eq + 1 >= list.size() || list[eq + 1] != '"') return false;
+    const std::string_view name = list.substr(i, eq - i);
+    if (name.find_first_of(" \"") != std::string_view::npos) return false;
+    const size_t close = list.find('"', eq + 2);
+    if (close == std::string_view::npos || close == eq + 2) return false;
+    pairs[count][0] = name;
+    pairs[count][1] = list.substr(eq + 2, close - eq - 2);
+    ++count;
+    i = close + 1;
+    if (i == list.size()) break;
+    if (list[i] != ' ' || i + 1 == list.size()) return false;
+    ++i;
+  }
+  for (size_t p = 0; p < count; ++p) take(pairs[p][0], pairs[p][1]);
+  return true;
+}
+
+// One record from an element read as views, or from a node the reader
+// built (both give the same views).
+class RecordBuilder {
+public:
+  std::unique_ptr<COSMGPS> Build(const CXMLFlatElement& element, uint32_t colour) {
+    auto record = std::make_unique<COSMGPS>();
+    record->Color = colour;
+    // Later occurrences overwrite earlier ones.
+    const auto take = [&record](std::string_view name, std::string_view value) {
+      if (name == "lat") {
+        record->Lat = ParseGpsDegrees(value);
+      } else if (name == "lon") {
+        record->Lon = ParseGpsDegrees(value);
+      } else if (name == "user") {
+        record->User = ParseGpsUser(value);
+      }
+    };
+    if (!QuotedPairs(element.Node.Attributes, take)) {
+      CXMLObject::ForEachAttribute(element.Node.Attributes, name_, value_,
+                                   [&take](const std::string& name, const std::string& value) { take(name, value); });
+    }
+    for (size_t i = 0; i < element.ChildCount; ++i) {
+      const CXMLFlatNode& child = element.Children[i];
+      if (child.Name == "name") {
+        record->Name = child.Text;
+      } else if (child.Name == "driver") {
+        record->Driver = child.Text;
+      } else if (child.Name == "color") {
+        record->Color = ParseGpsColour(child.Text);
+      } else if (child.Name == "km") {
+        record->Km = child.Text;
+      }
+    }
+    return record;
+  }
+
+  // The views of a node the reader built.
+  std::unique_ptr<COSMGPS> Build(const CXMLObject& node, uint32_t colour) {
+    children_.clear();
+    for (const auto& child : node.Children) children_.push_back({child->Name, child->Attributes, child->Text});
+    CXMLFlatElement element;
+    element.Node = {node.Name, node.Attributes, node.Text};
+    element.Children = children_.data();
+    element.ChildCount = children_.size();
+    return Build(element, colour);
+  }
+
+private:
+  std::string name_, value_;  // attribute buffers, reused per record
+  std::vector<CXMLFlatNode> children_;
+};
+
+// The children of the document element, converted as they are read so a
+// huge file is never held as a tree.
+class GpsCollector : public CXMLChildSink {
+public:
+  GpsCollector() {
+    drivers.push_back(std::make_unique<std::string>(kAllDrivers));
+  }
+
+  void Take(std::unique_ptr<CXMLObject> child) override {
+    if (child->Name == "wpt") {
+      AddPoint(builder_.Build(*child, kPointColour));
+    } else if (child->Name == "upt") {
+      locations.push_back(builder_.Build(*child, kLocationColour));
+    }
+    spare_ = std::move(child);
+  }
+
+  std::unique_ptr<CXMLObject> Reuse() override { return std::move(spare_); }
+
+  bool WantsFlat() const override { return true; }
+
+  void TakeFlat(const CXMLFlatElement& child) override {
+    if (child.Node.Name == "wpt") {
+      AddPoint(builder_.Build(child, kPointColour));
+    } else if (child.Node.Name == "upt") {
+      locations.push_back(builder_.Build(child, kLocationColour));
+    }
+  }
+
+  GpsRecordList points;
+  GpsRecordList locations;
+  std::vector<std::unique_ptr<std::string>> drivers;
+
+private:
+  void AddPoint(std::unique_ptr<COSMGPS> point) {
+    const std::string_view driver = point->Driver;
+    points.push_back(std::move(point));
+    if (!IsKnownDriver(driver)) {
+      drivers.push_back(std::make_unique<std::string>(driver));
+      if (!known_.empty() || drivers.size() > kListedDrivers) {
+        if (known_.empty()) {
+          for (const auto& d : drivers) known_.insert(*d);
+        } else {
+          known_.insert(*drivers.back());
+        }
+      }
+    }
+  }
+
+  // A fleet has a few drivers: a look along the list beats hashing each
+  // point's driver; a file with many switches to a set.
+  bool IsKnownDriver(std::string_view driver) const {
+    if (!known_.empty()) return known_.find(driver) != known_.end();
+    for (const auto& d : drivers) {
+      if (*d == driver) return true;
+    }
+    return false;
+  }
+
+  static constexpr size_t kListedDrivers = 16;
+
+  RecordBuilder builder_;
+  std::unique_ptr<CXMLObject> spare_;  // the last node, read into again
+  std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
+};
+
+}  // namespace
+
+double AtofC(std::string_view text) {
+  double value = 0.0;
+  if (PlainDecimal(text, false, &value)) return value;
+  const std::string copy(text);
+  const locale_t c = CLocale();
+  return c != nullptr ? ::strtod_l(copy.c_str(), nullptr, c) : std::strtod(copy.c_str(), nullptr);
+}
+
+int32_t AtoiC(std::string_view text) {
+  // The plain form: a sign or none, then digits; what follows them is not read.
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
+  if (i < text.size() && IsDigit(text[i])) {
+    int64_t value = 0;
+    size_t end = i;
+    while (end < text.size() && IsDigit(text[end]) && end - i < 18) {
+      value = value * 10 + (text[end] - '0');
+      ++end;
+    }
+    if (end == text.size() || !IsDigit(text[end])) {
+      if (negative) value = -value;
+      if (value > INT32_MAX) return INT32_MAX;
+      if (value < INT32_MIN) return INT32_MIN;
+      return static_cast<int32_t>(value);
+    }
+  }
+  const std::string copy(text);
+  const locale_t c = CLocale();
+  const long value = c != nullptr ? ::strtol_l(copy.c_str(), nullptr, 10, c) : std::strtol(copy.c_str(), nullptr, 10);
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int32_t ParseGpsDegrees(std::string_view text) {
+  double degrees = 0.0;
+  if (PlainDecimal(text, true, &degrees)) return DegreesFromDouble(degrees);
+  std::string copy(text);
+  CommasToPoints(copy);
+  return DegreesFromDouble(AtofC(copy));
+}
+
+int32_t ParseGpsUser(std::string_view text) {
+  // A comma ends the digits as the point it stands for would.
+  return AtoiC(text);
+}
+
+uint32_t ParseGpsColour(std::string_view text) { return ColourFromDouble(AtofC(text)); }
 
 namespace {
 
@@ -158,8 +306,15 @@ GpsFileStatus TakeGpsFile(const std::string& path, CGpsEngineData& data) {
   }
   GpsCollector collector;
   CXMLParse document;
-  // A file read only in part for lack of memory is not taken.
-  if (!document.LoadChecked(path, &collector)) return GpsFileStatus::Unreadable;
+  // A GPX file is read as the GPS file it converts to, made in memory. A
+  // file of ours that merely carries the name ending is read as before.
+  std::string converted;
+  if (IsGpxPath(path) && ConvertGpxFileToGpsXml(path, std::string(), &converted, nullptr) == 0) {
+    document.LoadBytes(converted, path, &collector);
+  } else if (!document.LoadChecked(path, &collector)) {
+    // A file read only in part for lack of memory is not taken.
+    return GpsFileStatus::Unreadable;
+  }
   // Only a file with a declaration (or anything) before the document element
   // is taken.
   if (document.Root.Children.size() < 2) return GpsFileStatus::Unusable;
@@ -215,7 +370,7 @@ std::string GpsFileNotice(GpsFileStatus status, const std::string& path) {
 
 std::string GpsLayerNotice(const CVUVErir& mainEngine) {
   for (const auto& layer : mainEngine.Layers) {
-    if (layer->Kind != 4 || !layer->Engine) continue;
+    if (layer->Kind != kLayerGps || !layer->Engine) continue;
     const CGpsEngineData* data = FindGpsData(*layer->Engine);
     if (data == nullptr) continue;
     std::string notice = GpsFileNotice(data->LastRead, layer->Engine->GpsFile);
@@ -235,13 +390,12 @@ int RebuildDayList(CGpsEngineData& data) {
   all->Lat = static_cast<int32_t>(data.GpsPoints.size()) - 1;
   data.Days.push_back(std::move(all));
   for (size_t i = 0; i < data.GpsPoints.size(); ++i) {
-    const std::string& name = data.GpsPoints[i]->Name;
-    const std::string_view key(name.data(), name.size() < kDayKeyBytes ? name.size() : kDayKeyBytes);
+    const std::string_view key = std::string_view(data.GpsPoints[i]->Name).substr(0, kDayKeyBytes);
     COSMGPS& last = *data.Days.back();
     if (key != last.Name) {
       auto day = std::make_unique<COSMGPS>();
       day->Lon = day->Lat = static_cast<int32_t>(i);
-      day->Name.assign(key);
+      day->Name = key;
       data.Days.push_back(std::move(day));
     } else {
       last.Lat = static_cast<int32_t>(i);
@@ -260,7 +414,7 @@ int OpenGpsFile(CVUVErir& mainEngine, const std::string& path) {
   if (!platform::PathExists(path)) return -1;
   mainEngine.GpsFile = path;
   for (const auto& layer : mainEngine.Layers) {
-    if (layer->Kind != 4 || !layer->Engine) continue;
+    if (layer->Kind != kLayerGps || !layer->Engine) continue;
     layer->Engine->GpsFile = path;
     LoadGpsFile(*layer->Engine);
   }

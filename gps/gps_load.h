@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Reads the file named by engine.GpsFile: wpt elements of the document
 // element become GpsPoints (and Drivers), upt elements Locations. A missing,
@@ -45,12 +46,12 @@ int OpenGpsFile(CVUVErir& mainEngine, const std::string& path);
 
 // Value conversions of the GPS file, with the C library's atof/atoi rules in
 // the C locale whatever the process locale is.
-double AtofC(const std::string& text);
-int32_t AtoiC(const std::string& text);  // saturated to the int32 range
+double AtofC(std::string_view text);
+int32_t AtoiC(std::string_view text);  // saturated to the int32 range
 // lat/lon text (commas read as points) to degrees × 10^7, truncated towards
 // zero; beyond the int32 range saturates, NaN gives 0.
-int32_t ParseGpsDegrees(std::string text);
+int32_t ParseGpsDegrees(std::string_view text);
 // user text (commas read as points) with atoi rules.
-int32_t ParseGpsUser(std::string text);
+int32_t ParseGpsUser(std::string_view text);
 // colour text: atof, truncated to 64 bits (saturated; NaN gives 0), low 32 bits.
-uint32_t ParseGpsColour(const std::string& text);
+uint32_t ParseGpsColour(std::string_view text);

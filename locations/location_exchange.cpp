@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <new>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,7 +26,7 @@ void AppendDegrees(std::string& out, int32_t world) {
   out.append(digits, result.ptr);
 }
 
-void AppendElement(std::string& out, const char* name, const std::string& text) {
+void AppendElement(std::string& out, const char* name, std::string_view text) {
   out += "    <";
   out += name;
   out += '>';
@@ -52,12 +53,12 @@ std::unique_ptr<COSMGPS> LocationFrom(const CXMLObject& node, std::vector<std::p
   // Later occurrences overwrite earlier ones.
   for (auto& [name, value] : pairs) {
     if (name == "lat") {
-      record->Lat = ParseGpsDegrees(std::move(value));
+      record->Lat = ParseGpsDegrees(value);
     } else if (name == "lon") {
-      record->Lon = ParseGpsDegrees(std::move(value));
+      record->Lon = ParseGpsDegrees(value);
     }
   }
-  std::string COSMGPS::*const members[] = {&COSMGPS::Id,          &COSMGPS::Name,       &COSMGPS::Location,
+  CGpsText COSMGPS::*const members[] = {&COSMGPS::Id,          &COSMGPS::Name,       &COSMGPS::Location,
                                            &COSMGPS::Zip,         &COSMGPS::AddLocation, &COSMGPS::AreaCode,
                                            &COSMGPS::Type,        &COSMGPS::DeleteFlag, &COSMGPS::DeleteDate,
                                            &COSMGPS::DeleteUser};

@@ -35,3 +35,13 @@ void DebugFramedText(const std::string& text) {
   static constexpr char kRule[] = "-----------------------------------\r\n";
   platform::DebugOutput(kRule + text + "\r\n" + kRule);
 }
+
+void DebugLine(std::string_view text, std::string_view subject) noexcept {
+  try {
+    std::string line(text);
+    if (!subject.empty()) line.append(" ( ").append(subject).append(" )");
+    platform::DebugOutput(line + "\r\n");
+  } catch (...) {
+    // No memory left even for the line: nothing else can report it.
+  }
+}

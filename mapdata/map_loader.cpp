@@ -7,8 +7,10 @@
 #include <memory>
 #include <new>
 
+#include "mapdata/diagnostics.h"
 #include "mapdata/map_folder.h"
 #include "mapdata/memory_report.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -76,12 +78,6 @@ void ReadWholeFileInto(const std::string& path, uint8_t* buffer, int64_t bufferS
   ReadOpenFileInto(file, buffer, bufferSize, expected);
 }
 
-int32_t LoadInt32(const uint8_t* p) {
-  const uint32_t value = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  return static_cast<int32_t>(value);
-}
-
 // Lists the parts of a split index, without buffers. False when the parts
 // list cannot be opened (the index is not split); true otherwise, even when
 // the list names no part.
@@ -100,8 +96,8 @@ bool BuildPartsList(MapLayerData& layer) {
     auto part = std::make_unique<COSMThreadObj>();
     part->PartPath = IndexPartFileOf(layer.IndexFile, i);
     part->PartSize = SizeOrZero(FileSize(part->PartPath));
-    part->MinLon = LoadInt32(&entries[static_cast<std::size_t>(i * kPartsListEntry)]);
-    part->MaxLon = LoadInt32(&entries[static_cast<std::size_t>(i * kPartsListEntry + 4)]);
+    part->MinLon = platform::LoadLeI32(&entries[static_cast<std::size_t>(i * kPartsListEntry)]);
+    part->MaxLon = platform::LoadLeI32(&entries[static_cast<std::size_t>(i * kPartsListEntry + 4)]);
     layer.IndexParts.push_back(std::move(part));
   }
   return true;
@@ -268,6 +264,8 @@ int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTot
   } catch (const std::exception&) {
     // Only the report, names and list entries allocate with exceptions;
     // running out there ends loading with what is in memory so far.
+    DebugLine("map files not loaded to the end: out of memory");
+    return -1;
   }
   return 0;
 }
@@ -291,7 +289,7 @@ bool ReadBoundsFile(const std::string& markerPath, PlainRect64& bounds) {
     const int64_t got = file.ReadAt(offset, bytes, sizeof bytes);
     if (got <= 0) return false;
     offset += got;
-    value = LoadInt32(bytes);
+    value = platform::LoadLeI32(bytes);
   }
   bounds.MinLat = values[0];
   bounds.MinLon = values[1];

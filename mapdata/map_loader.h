@@ -31,7 +31,9 @@ inline constexpr int64_t kMaxListedParts = 65536;
 // progressTotal2 becomes progressTotal + 10; progressDone2 starts at 0 and
 // counts the layers loaded. Both are written with relaxed order for the
 // progress display, which only reads them. Null entries and layers of other
-// kinds are skipped. Runs while no other thread touches the layers. Returns 0.
+// kinds are skipped. Runs while no other thread touches the layers. Returns 0;
+// -1 when memory ran out part-way, with a line to the debug output (what
+// was loaded stays).
 int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTotal,
                    std::atomic<int32_t>& progressDone2, std::atomic<int32_t>& progressTotal2);
 

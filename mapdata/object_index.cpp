@@ -129,7 +129,7 @@ std::string LookUpObjectName(const MapLayerData& layer, int64_t objectId) {
     uint8_t word[8];
     if (entry < 0 || entry >= n) return false;
     if (index.ReadAt(entry * kNameIndexEntrySize + offsetInEntry, word, 8) != 8) return false;
-    value = LoadLeI64(word);
+    value = platform::LoadLeI64(word);
     return true;
   };
 

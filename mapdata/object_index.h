@@ -9,15 +9,14 @@
 // state between calls: any number of threads may call them at once, on
 // different layers or the same one (the buffers are only read).
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "mapdata/layer_data.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 
 // Sizes fixed by the file formats and the working buffers of one scan.
@@ -30,21 +29,6 @@ inline constexpr int64_t kObjectBufferSize = 524288;     // [bytes] read buffer 
 inline constexpr uint32_t kMaxObjectPoints = 65534;      // (524,288 - 16) / 8
 inline constexpr int64_t kNameIndexEntrySize = 16;       // [bytes] one NameIndexEntry
 inline constexpr int64_t kNameLineLimit = 8192;          // [bytes] longest names line read
-
-// Little-endian loads from unaligned bytes.
-inline uint32_t LoadLeU32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-  return v;
-}
-inline int32_t LoadLeI32(const uint8_t* p) { return static_cast<int32_t>(LoadLeU32(p)); }
-inline int64_t LoadLeI64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-  return static_cast<int64_t>(v);
-}
 
 // One entry of an object index, decoded (40 bytes, little-endian; the
 // reserved word at offset 12 is not read).
@@ -61,13 +45,13 @@ struct ObjectIndexRecord {
 // Decodes the 40 bytes at bytes.
 inline ObjectIndexRecord DecodeObjectIndexRecord(const uint8_t* bytes) {
   ObjectIndexRecord r;
-  r.ObjectId = LoadLeI64(bytes + 0);
-  r.PointCount = LoadLeU32(bytes + 8);
-  r.MinLat = LoadLeI32(bytes + 16);
-  r.MinLon = LoadLeI32(bytes + 20);
-  r.MaxLat = LoadLeI32(bytes + 24);
-  r.MaxLon = LoadLeI32(bytes + 28);
-  r.DataOffset = LoadLeI64(bytes + 32);
+  r.ObjectId = platform::LoadLeI64(bytes + 0);
+  r.PointCount = platform::LoadLeU32(bytes + 8);
+  r.MinLat = platform::LoadLeI32(bytes + 16);
+  r.MinLon = platform::LoadLeI32(bytes + 20);
+  r.MaxLat = platform::LoadLeI32(bytes + 24);
+  r.MaxLon = platform::LoadLeI32(bytes + 28);
+  r.DataOffset = platform::LoadLeI64(bytes + 32);
   return r;
 }
 
@@ -103,10 +87,10 @@ inline IndexQuery ClampIndexQuery(const IndexQuery& q) {
 // Written without branches: each comparison is the sign of a difference, and
 // the four signs are combined with OR. The point count is not looked at.
 inline bool IndexRecordMeetsQuery(const uint8_t* bytes, const IndexQuery& clamped) {
-  const int64_t minLat = LoadLeI32(bytes + 16);
-  const int64_t minLon = LoadLeI32(bytes + 20);
-  const int64_t maxLat = LoadLeI32(bytes + 24);
-  const int64_t maxLon = LoadLeI32(bytes + 28);
+  const int64_t minLat = platform::LoadLeI32(bytes + 16);
+  const int64_t minLon = platform::LoadLeI32(bytes + 20);
+  const int64_t maxLat = platform::LoadLeI32(bytes + 24);
+  const int64_t maxLon = platform::LoadLeI32(bytes + 28);
   const int64_t signs = (clamped.MaxLon - minLon) | (maxLon - clamped.MinLon) | (clamped.MaxLat - minLat) |
                         (maxLat - clamped.MinLat);
   return signs >= 0;
@@ -186,10 +170,10 @@ bool ReadObjectRecord(const MapLayerData& layer, const ObjectIndexRecord& record
 
 // Point i of an object record read by ReadObjectRecord (i < PointCount).
 inline int32_t ObjectPointLat(const uint8_t* object, uint32_t i) {
-  return LoadLeI32(object + kObjectHeaderSize + kObjectPointSize * static_cast<int64_t>(i));
+  return platform::LoadLeI32(object + kObjectHeaderSize + kObjectPointSize * static_cast<int64_t>(i));
 }
 inline int32_t ObjectPointLon(const uint8_t* object, uint32_t i) {
-  return LoadLeI32(object + kObjectHeaderSize + kObjectPointSize * static_cast<int64_t>(i) + 4);
+  return platform::LoadLeI32(object + kObjectHeaderSize + kObjectPointSize * static_cast<int64_t>(i) + 4);
 }
 
 // The display name of an object as stored (raw 8-bit bytes of the seventh

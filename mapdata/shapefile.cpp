@@ -1,6 +1,5 @@
 #include "mapdata/shapefile.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "mapdata/layer_data.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 #include "platform/system_info.h"
 
@@ -20,22 +20,6 @@ constexpr int64_t kFileLimit = int64_t{1} << 32;  // [bytes] 4 GiB
 constexpr int64_t kIndexEntryBytes = 8;     // offset, content length
 constexpr int64_t kShapeFixedBytes = 44;    // type, box, NumParts, NumPoints
 constexpr double kUnitsPerDegree = 10000000.0;
-
-int32_t LoadBe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                              static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]));
-}
-
-int32_t LoadLe32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-double LoadLeDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  return std::bit_cast<double>(bits);
-}
 
 // The types the format defines; anything else at a record's place means the
 // walk is not at a record.
@@ -59,13 +43,13 @@ struct RecordHead {
 // content holds at least the shape type.
 bool ReadHead(const uint8_t* data, int64_t size, int64_t off, RecordHead& head) {
   if (off < kHeaderBytes || off > size - kRecordHeadBytes - 4) return false;
-  const int32_t words = LoadBe32(data + off + 4);
+  const int32_t words = platform::LoadBeI32(data + off + 4);
   if (words < 2) return false;
   const int64_t end = off + kRecordHeadBytes + 2 * int64_t{words};
   if (end > size) return false;
-  head.Number = LoadBe32(data + off);
+  head.Number = platform::LoadBeI32(data + off);
   head.End = end;
-  head.Type = LoadLe32(data + off + kRecordHeadBytes);
+  head.Type = platform::LoadLeI32(data + off + kRecordHeadBytes);
   return true;
 }
 
@@ -109,7 +93,7 @@ private:
     if (indexed >= 0) return indexed;
     // Records start on 16-bit words (offsets and lengths count words).
     for (int64_t p = after + 2; p <= size_ - kRecordHeadBytes - 4; p += 2) {
-      if (LoadBe32(data_ + p) != number) continue;
+      if (platform::LoadBeI32(data_ + p) != number) continue;
       if (IsRecordAt(p, number)) return p;
     }
     return -1;
@@ -125,7 +109,7 @@ private:
     if (number < 1 || number > (shxSize - kHeaderBytes) / kIndexEntryBytes) return -1;
     const auto* entry = reinterpret_cast<const uint8_t*>(indexBytes_.data()) + kHeaderBytes +
                         (number - 1) * kIndexEntryBytes;
-    const int64_t off = 2 * int64_t{LoadBe32(entry)};
+    const int64_t off = 2 * int64_t{platform::LoadBeI32(entry)};
     // Only forward, so every walk ends.
     if (off <= after || !IsRecordAt(off, number)) return -1;
     return off;
@@ -148,10 +132,10 @@ private:
       return;
     }
     const uint8_t* rec = data_ + off + kRecordHeadBytes;
-    const double xMin = LoadLeDouble(rec + 4);
-    const double yMin = LoadLeDouble(rec + 12);
-    const double xMax = LoadLeDouble(rec + 20);
-    const double yMax = LoadLeDouble(rec + 28);
+    const double xMin = platform::LoadLeF64(rec + 4);
+    const double yMin = platform::LoadLeF64(rec + 12);
+    const double xMax = platform::LoadLeF64(rec + 20);
+    const double yMax = platform::LoadLeF64(rec + 28);
     // A box that cannot be compared cannot be tested against the view.
     if (!std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax)) {
       ++counts_.Skipped;
@@ -164,8 +148,8 @@ private:
       return;
     }
 
-    const int64_t parts = LoadLe32(rec + 36);
-    const int64_t points = LoadLe32(rec + 40);
+    const int64_t parts = platform::LoadLeI32(rec + 36);
+    const int64_t points = platform::LoadLeI32(rec + 40);
     if (parts < 0 || points < 0 || kShapeFixedBytes + 4 * parts + 16 * points > content) {
       ++counts_.Skipped;
       return;
@@ -173,7 +157,7 @@ private:
     const uint8_t* starts = rec + kShapeFixedBytes;
     int64_t previous = 0;
     for (int64_t j = 0; j < parts; ++j) {
-      const int64_t start = LoadLe32(starts + 4 * j);
+      const int64_t start = platform::LoadLeI32(starts + 4 * j);
       if (start < previous || start > points) {
         ++counts_.Skipped;
         return;
@@ -184,8 +168,8 @@ private:
     ++counts_.Drawn;
     const uint8_t* pointBytes = starts + 4 * parts;
     for (int64_t j = 0; j < parts; ++j) {
-      const int64_t begin = LoadLe32(starts + 4 * j);
-      const int64_t end = j + 1 < parts ? LoadLe32(starts + 4 * (j + 1)) : points;
+      const int64_t begin = platform::LoadLeI32(starts + 4 * j);
+      const int64_t end = j + 1 < parts ? platform::LoadLeI32(starts + 4 * (j + 1)) : points;
       if (end <= begin) continue;
       ShapePart part;
       part.Type = head.Type;
@@ -218,15 +202,15 @@ std::string IndexPathOf(const std::string& shp) {
 
 }  // namespace
 
-double ShapePart::Lon(int32_t i) const { return LoadLeDouble(Points + 16 * int64_t{i}) * kUnitsPerDegree; }
+double ShapePart::Lon(int32_t i) const { return platform::LoadLeF64(Points + 16 * int64_t{i}) * kUnitsPerDegree; }
 
-double ShapePart::Lat(int32_t i) const { return LoadLeDouble(Points + 16 * int64_t{i} + 8) * kUnitsPerDegree; }
+double ShapePart::Lat(int32_t i) const { return platform::LoadLeF64(Points + 16 * int64_t{i} + 8) * kUnitsPerDegree; }
 
 int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeQuery& query, ShapePartVisitor& visitor,
                      const ShapeIndexSource& index, ShapeWalkCounts* counts) {
   if (data == nullptr || size < kHeaderBytes || size >= kFileLimit) return -1;
-  if (LoadBe32(data) != kFileCode) return -1;
-  if (2 * int64_t{LoadBe32(data + 24)} != size) return -1;
+  if (platform::LoadBeI32(data) != kFileCode) return -1;
+  if (2 * int64_t{platform::LoadBeI32(data + 24)} != size) return -1;
   ShapeWalkCounts local;
   Walk(data, size, query, visitor, index, counts ? *counts : local).Run();
   return 0;

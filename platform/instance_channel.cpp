@@ -95,7 +95,7 @@ bool InstanceServer::Listen(const std::string& name, Handler handler) {
           socket->write(kDone, sizeof kDone - 1);
           socket->flush();
         }
-        if (socket->bytesAvailable() > static_cast<qint64>(kMaxInstanceMessage + 1)) socket->abort();
+        if (socket->bytesAvailable() > static_cast<qint64>(kMaxInstanceMessage) + 1) socket->abort();
       });
     }
   });

@@ -17,4 +17,13 @@ struct LocalDateTime {
 // Now, in local time; all zero when the clock cannot be read.
 LocalDateTime LocalNow();
 
+// Seconds since 1970-01-01 00:00 UTC of a wall-clock time in the machine's
+// time zone; false when the C library cannot place it. A time in the hour
+// skipped in spring moves on as the library moves it; one in the hour
+// repeated in autumn gets one of its two readings.
+bool LocalToUtcSeconds(const LocalDateTime& local, int64_t* utcSeconds);
+// The wall-clock time in the machine's time zone of seconds since 1970 UTC;
+// false when it cannot be expressed.
+bool UtcSecondsToLocal(int64_t utcSeconds, LocalDateTime* local);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/file_io.h"
+#include "platform/file_replace.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -127,6 +128,76 @@ bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std:
         }
       });
   return found;
+}
+
+bool RegistryWriteValues(RegistryRoot root, const std::string& keyPath,
+                         const std::vector<std::pair<std::string, std::string>>& values) {
+  const std::string key(Trim(keyPath));
+  if (key.empty() || key.find_first_of("[]\n\r") != std::string::npos) return false;
+  for (const auto& [name, value] : values) {
+    if (Trim(name).empty() || name.find_first_of("=\n\r") != std::string::npos ||
+        value.find_first_of("\n\r") != std::string::npos) {
+      return false;
+    }
+  }
+  const std::string path = RegistryFilePath(root);
+  const std::string folder = FolderOf(path);
+  if (!IsFolder(folder) && (root != RegistryRoot::CurrentUser || !MakeFolders(folder))) return false;
+  std::string text;
+  if (PathExists(path) && !ReadWholeFile(path, text)) return false;
+
+  // Line by line: values of the key are replaced where they stand, missing
+  // ones go to the end of the key's group (its first one, if there are two).
+  std::vector<bool> written(values.size(), false);
+  std::string out;
+  bool inKey = false;
+  bool keySeen = false;
+  auto appendMissing = [&] {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!written[i]) out += values[i].first + '=' + values[i].second + '\n';
+      written[i] = true;
+    }
+  };
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view raw = std::string_view(text).substr(pos, end - pos);
+    pos = end + 1;
+    const std::string_view line = Trim(raw);
+    if (!line.empty() && line[0] == '[') {
+      const size_t close = line.rfind(']');
+      if (close != std::string_view::npos && close != 0) {
+        if (inKey) appendMissing();
+        inKey = !keySeen && EqualNoCase(Trim(line.substr(1, close - 1)), key);
+        keySeen = keySeen || inKey;
+      }
+    } else if (inKey && !line.empty() && line[0] != ';' && line[0] != '#') {
+      const size_t eq = line.find('=');
+      if (eq != std::string_view::npos) {
+        const std::string_view name = Trim(line.substr(0, eq));
+        bool replaced = false;
+        for (size_t i = 0; i < values.size() && !replaced; ++i) {
+          if (EqualNoCase(name, Trim(values[i].first))) {
+            if (!written[i]) out += values[i].first + '=' + values[i].second + '\n';
+            written[i] = true;
+            replaced = true;
+          }
+        }
+        if (replaced) continue;
+      }
+    }
+    out.append(raw);
+    out += '\n';
+  }
+  if (inKey) appendMissing();
+  if (!keySeen) {
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += '[' + key + "]\n";
+    appendMissing();
+  }
+  std::string error;
+  return ReplaceFileContents(path, out, error);
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 // is $QUORVANE_HKCU, else $XDG_CONFIG_HOME/TURVEN/HKCU.ini.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -29,5 +31,13 @@ bool RegistryCreateKey(RegistryRoot root, const std::string& keyPath);
 // Reads a value of a key; false when the file, the key or the value is missing.
 bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std::string& name,
                        std::string& value);
+
+// Sets values of a key (name, value), adding the key and any missing value
+// and leaving every other line as it was. The file is replaced as a whole,
+// so a reader never sees half of it; the user root's folder is made when
+// missing. Names and values hold no line breaks, names no '='. False when
+// the file cannot be written; it is then unchanged.
+bool RegistryWriteValues(RegistryRoot root, const std::string& keyPath,
+                         const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace platform

@@ -87,6 +87,7 @@ public:
   uint8_t BoundsKnown = 0;    // 1 once BoundsRect was read from the map set
 
   std::unique_ptr<platform::Bitmap> CachedImage;  // last composed map, reused while Dirty is 0
+  uint64_t MapDrawings = 0;  // pictures of the map drawn afresh rather than taken from CachedImage
   // Casing bitmap shared by the map-object layers; the surface goes before its bitmap.
   std::unique_ptr<platform::Bitmap> WorkImage;
   std::unique_ptr<platform::Surface> WorkGraphics;

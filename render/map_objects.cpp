@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "mapdata/diagnostics.h"
 #include "mapdata/object_index.h"
 #include "platform/file_io.h"
 #include "platform/system_info.h"
@@ -253,5 +254,7 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
                         static_cast<int>(platform::TickCount() - start), layer.ObjectsFile.c_str());
   return 0;
 } catch (...) {
-  return 0;
+  // Out of memory part-way: what was drawn so far stays.
+  DebugLine("map objects not drawn to the end", layer.ObjectsFile);
+  return -1;
 }

@@ -49,5 +49,6 @@ int DrawStreetLabel(platform::Surface& surface, const COSMStreetName& label);
 // Writes one timing line to the debug output. Runs in the layer's worker
 // thread and touches nothing but the layer's surfaces. A missing data file,
 // a missing index without index parts, a view without extent or a failed
-// buffer allocation leave the bitmaps untouched. Returns 0.
+// buffer allocation leave the bitmaps untouched. Returns 0; -1 when memory
+// ran out part-way, with a line to the debug output (what was drawn stays).
 int DrawMapObjects(CVUVErir& engine, COSMThread& layer);

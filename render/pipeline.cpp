@@ -47,10 +47,10 @@ bool HasPixels(const platform::Surface* surface, const BlankMark& mark, const ::
 int LayerThreadMain(COSMThread* layer) {
   CVUVErir& engine = *layer->Engine;
   switch (layer->Kind) {
-    case 1: DrawShapeLayer(engine, *layer); break;
-    case 2: DrawMapObjects(engine, *layer); break;
-    case 3: DrawPlacesLayer(engine, *layer); break;
-    case 4: RunGpsLayerDrawer(engine, *layer); break;
+    case kLayerShapes: DrawShapeLayer(engine, *layer); break;
+    case kLayerObjects: DrawMapObjects(engine, *layer); break;
+    case kLayerPlaces: DrawPlacesLayer(engine, *layer); break;
+    case kLayerGps: RunGpsLayerDrawer(engine, *layer); break;
     default: break;
   }
   // Publishes the layer's bitmaps to the thread that waits for it.
@@ -95,13 +95,14 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
     }
     const platform::Bitmap& picture = *CachedImage;
     bool complete = false;
+    ++MapDrawings;
     {
       platform::Surface pictureSurface(*CachedImage);
       pictureSurface.FillRectangle(kLoadingColour, Whole(area));
 
       if (loaded) {
         for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
-          if ((*it)->Kind == 3) {
+          if ((*it)->Kind == kLayerPlaces) {
             (*it)->Engine->ShowOriginalNames = ShowOriginalNames;
             break;
           }
@@ -130,7 +131,7 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   if (!loaded || !HasGpsLayerDrawer()) return 0;
   COSMThread* gps = nullptr;
   for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
-    if ((*it)->Kind == 4) {
+    if ((*it)->Kind == kLayerGps) {
       gps = it->get();
       break;
     }
@@ -179,10 +180,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   for (size_t i = 0; i < Layers.size(); ++i) {
     COSMThread& layer = *Layers[i];
     float scale = 1.0f;
-    if (layer.Kind == 1) {
+    if (layer.Kind == kLayerShapes) {
       scale = ZoomWidth(20.0f);
       if (scale < 20.0f) scale = 20.0f;
-    } else if (layer.Kind == 3 || layer.Kind == 4) {
+    } else if (layer.Kind == kLayerPlaces || layer.Kind == kLayerGps) {
       scale = DetailFactor(ViewRect);
     }
     StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
@@ -197,7 +198,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
     for (const auto& layer : Layers) {
       if (layer->Busy.load(std::memory_order_acquire) != 0) {
         ++busy;
-      } else if (layer->Kind == 2 && layer->MergeState > 0 && layer->CasingImage) {
+      } else if (layer->Kind == kLayerObjects && layer->MergeState > 0 && layer->CasingImage) {
         if (WorkGraphics && HasPixels(layer->CasingGraphics.get(), layer->CasingBlank, area, always)) {
           WorkGraphics->DrawBitmap(*layer->CasingImage, Whole(area), Whole(area), platform::ColourKey::Black);
         }
@@ -223,7 +224,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   // then places; so every casing lies under every fill.
   bool casingsDrawn = false;
   for (const auto& layer : Layers) {
-    if (layer->Kind == 2 && !casingsDrawn) {
+    if (layer->Kind == kLayerObjects && !casingsDrawn) {
       casingsDrawn = true;
       if (WorkImage && HasPixels(WorkGraphics.get(), WorkBlank, area, always)) {
         target.DrawBitmap(*WorkImage, Whole(area), Whole(area), platform::ColourKey::Black);
@@ -267,7 +268,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   layer.FinishSignal = FinishSignal.get();
 
   switch (kind) {
-    case 1:
+    case kLayerShapes:
       layer.LineWidth = 1.0f;
       // The national boundary (second layer) grows with the scale, with a floor
       // that rises as the view closes in.
@@ -281,17 +282,17 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
         }
       }
       break;
-    case 2:
+    case kLayerObjects:
       layer.LineWidth = ZoomWidth(LookUpStyle(group, styleClass).Width) + 1.5f;
       if (span >= layer.MaxSpan) {
         layer.Busy.store(0, std::memory_order_relaxed);
         return 0;
       }
       break;
-    case 3:
+    case kLayerPlaces:
       layer.LineWidth = DetailFactor(ViewRect);
       break;
-    case 4:
+    case kLayerGps:
       own.GpsFile = GpsFile;
       own.ShowPoints = ShowPoints;
       own.ShowLines = ShowLines;
@@ -301,7 +302,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
     default:
       break;
   }
-  if (kind == 4) {
+  if (kind == kLayerGps) {
     layer.Busy.store(0, std::memory_order_relaxed);
     return 0;
   }

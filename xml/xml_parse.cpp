@@ -1,5 +1,6 @@
 #include "xml/xml_parse.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -44,6 +45,170 @@ bool IsPlainByte(unsigned char c) {
 
 void DropLast(std::string& s, size_t count) { s.erase(s.size() - (count < s.size() ? count : s.size())); }
 
+// Byte classes for reading children as views.
+enum : uint8_t {
+  kNameByte = 1,      // may stand in a tag name read as views (IsNameByte)
+  kTextStop = 2,      // ends or spoils character data: '<', '>', zero
+  kEndTagStop = 4,    // ends or spoils an end tag: '>', '<'
+  kAttributeStop = 8  // ends or spoils a start tag's attributes: '>', zero
+};
+
+struct ByteClasses {
+  uint8_t of[256] = {};
+  ByteClasses() {
+    for (int c = 0; c < 256; ++c) {
+      const auto b = static_cast<unsigned char>(c);
+      if (IsPlainByte(b) && b != '\v' && b != '\f') of[c] |= kNameByte;
+    }
+    of[static_cast<unsigned char>('<')] |= kTextStop | kEndTagStop;
+    of[static_cast<unsigned char>('>')] |= kTextStop | kEndTagStop | kAttributeStop;
+    of[0] |= kTextStop | kAttributeStop;
+  }
+};
+const ByteClasses kClasses;
+
+// A byte that can stand in a tag name read as views: one the machine only
+// appends, and not one the final trim would take.
+bool IsNameByte(unsigned char c) { return (kClasses.of[c] & kNameByte) != 0; }
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && IsTrimByte(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsTrimByte(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// Reading a child of the document element as views (see
+// CXMLChildSink::WantsFlat). Each step accepts only input whose effect on
+// the machine is plain; anything else declines, and the machine reads the
+// child instead.
+class FlatScanner {
+public:
+  FlatScanner(const char* bytes, size_t count) : b_(reinterpret_cast<const unsigned char*>(bytes)), n_(count) {}
+
+  // The child whose first name byte `first` was read already and whose
+  // remaining bytes start at bytes[0]. Returns the bytes used, 0 when
+  // declined. `name` receives the child's name.
+  size_t Scan(unsigned char first, std::string& name, CXMLFlatNode& node, std::vector<CXMLFlatNode>& children) {
+    children.clear();
+    if (!IsNameByte(first)) return 0;
+    Tag tag;
+    if (!StartTag(0, first, &tag)) return 0;
+    name.assign(1, static_cast<char>(first));
+    name.append(View(0, tag.nameEnd));
+    node.Name = name;
+    node.Attributes = tag.attributes;
+    node.Text = {};
+    size_t pos = tag.end;
+    if (tag.closed) return pos;
+    // Character data up to the first '<'.
+    if (!ReadText(pos, &node.Text)) return 0;
+    // In element content: children and the end tag.
+    for (;;) {
+      // pos is just past a '<'.
+      if (pos >= n_) return 0;
+      const unsigned char c = b_[pos];
+      if (c == '/') return EndTag(pos + 1);
+      if (!IsNameByte(c)) return 0;
+      CXMLFlatNode child;
+      pos = Child(pos, child);
+      if (pos == 0) return 0;
+      children.push_back(child);
+      // Blanks between children are skipped; then the next '<' must come.
+      while (pos < n_ && (b_[pos] == ' ' || b_[pos] == '\n' || b_[pos] == '\r' || b_[pos] == '\t')) ++pos;
+      if (pos >= n_ || b_[pos] != '<') return 0;
+      ++pos;
+    }
+  }
+
+private:
+  struct Tag {
+    size_t nameEnd = 0;  // end of the name bytes after the first one
+    std::string_view attributes;
+    bool closed = false;  // "/>", "?>" or "-->": the tag ends the element
+    size_t end = 0;       // just past the '>'
+  };
+
+  std::string_view View(size_t from, size_t to) const {
+    return {reinterpret_cast<const char*>(b_) + from, to - from};
+  }
+
+  // A start tag whose first name byte `first` stands just before `from`.
+  bool StartTag(size_t from, unsigned char first, Tag* tag) const {
+    size_t i = from;
+    while (i < n_ && IsNameByte(b_[i])) ++i;
+    if (i >= n_) return false;
+    tag->nameEnd = i;
+    if (b_[i] == '>') {
+      // Only name bytes: nothing before the '>' can end the element.
+      tag->attributes = {};
+      tag->closed = false;
+      tag->end = i + 1;
+      return true;
+    }
+    if (b_[i] != ' ') return false;
+    const size_t listStart = i + 1;
+    size_t j = listStart;
+    while (j < n_ && (kClasses.of[b_[j]] & kAttributeStop) == 0) ++j;
+    if (j >= n_ || b_[j] != '>') return false;
+    // The last two bytes before the '>' decide how the tag ends; the space
+    // stands before them at the latest, so both lie in the tag.
+    const unsigned char p1 = b_[j - 1];
+    const unsigned char p2 = j - 1 > from ? b_[j - 2] : first;
+    size_t drop = 0;
+    if (p1 == '?' || p1 == '/') {
+      drop = 1;
+    } else if (p1 == '-' && p2 == '-') {
+      drop = 2;
+    }
+    const size_t listEnd = j - listStart >= drop ? j - drop : listStart;
+    tag->attributes = TrimView(View(listStart, listEnd));
+    tag->closed = drop > 0;
+    tag->end = j + 1;
+    return true;
+  }
+
+  // Character data from pos up to the next '<'; pos ends past the '<'.
+  bool ReadText(size_t& pos, std::string_view* text) const {
+    size_t i = pos;
+    while (i < n_ && (kClasses.of[b_[i]] & kTextStop) == 0) ++i;
+    // A '>' may end the element and a zero byte starts a skip.
+    if (i >= n_ || b_[i] != '<') return false;
+    *text = View(pos, i);
+    pos = i + 1;
+    return true;
+  }
+
+  // An end tag whose '/' is just before pos: any bytes but '<' up to '>'.
+  size_t EndTag(size_t pos) const {
+    size_t i = pos;
+    while (i < n_ && (kClasses.of[b_[i]] & kEndTagStop) == 0) ++i;
+    if (i >= n_ || b_[i] != '>') return 0;
+    return i + 1;
+  }
+
+  // A child starting with its name at pos, without children of its own;
+  // returns the position past its end, 0 when declined.
+  size_t Child(size_t pos, CXMLFlatNode& child) const {
+    Tag tag;
+    if (!StartTag(pos + 1, b_[pos], &tag)) return 0;
+    child.Name = View(pos, tag.nameEnd);
+    child.Attributes = tag.attributes;
+    child.Text = {};
+    size_t at = tag.end;
+    if (tag.closed) return at;
+    if (!ReadText(at, &child.Text)) return 0;
+    if (at >= n_ || b_[at] != '/') return 0;
+    return EndTag(at + 1);
+  }
+
+  const unsigned char* b_;
+  size_t n_;
+};
+
+// How far ahead a child is looked for in the buffer before it is read as
+// views; a longer one is read by the machine.
+constexpr size_t kFlatWindow = 16 * 1024;
+
 }  // namespace
 
 CXMLStream::CXMLStream(std::FILE* file, size_t blockBytes) : file_(file), blockBytes_(blockBytes > 0 ? blockBytes : 1) {
@@ -51,6 +216,25 @@ CXMLStream::CXMLStream(std::FILE* file, size_t blockBytes) : file_(file), blockB
 }
 
 CXMLStream::CXMLStream(std::string_view bytes) : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+void CXMLStream::Ensure(size_t count) {
+  if (ended_ || file_ == nullptr || static_cast<size_t>(end_ - pos_) >= count) return;
+  if (buffer_.size() < count) {
+    std::vector<char> bigger(count > blockBytes_ ? count : blockBytes_);
+    const size_t kept = static_cast<size_t>(end_ - pos_);
+    if (kept > 0) std::memcpy(bigger.data(), pos_, kept);
+    buffer_.swap(bigger);
+    pos_ = buffer_.data();
+    end_ = pos_ + kept;
+  }
+  const size_t kept = static_cast<size_t>(end_ - pos_);
+  if (kept > 0 && pos_ != buffer_.data()) std::memmove(buffer_.data(), pos_, kept);
+  pos_ = buffer_.data();
+  end_ = pos_ + kept;
+  // A failed read here is seen again by the next Refill, which ends the stream.
+  const size_t got = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
+  end_ += got;
+}
 
 bool CXMLStream::Refill() {
   if (ended_ || file_ == nullptr) {
@@ -72,6 +256,9 @@ bool CXMLStream::Refill() {
 struct CXMLObject::Context {
   CXMLStream* Stream = nullptr;
   CXMLChildSink* Sink = nullptr;
+  bool Flat = false;  // the sink takes children as views
+  std::string FlatName;                    // reused for each child read as views
+  std::vector<CXMLFlatNode> FlatChildren;  // reused for each child read as views
   bool DocumentCandidate = false;  // the top-level node being read would be the second one kept
 };
 
@@ -88,6 +275,7 @@ void CXMLObject::ParseTopLevel(CXMLStream& stream, CXMLChildSink* sink) {
   Context context;
   context.Stream = &stream;
   context.Sink = sink;
+  context.Flat = sink != nullptr && sink->WantsFlat();
   while (!stream.Ended()) {
     auto node = std::make_unique<CXMLObject>();
     context.DocumentCandidate = Children.size() == 1;
@@ -191,6 +379,27 @@ void CXMLObject::ParseAt(Context& context, int32_t state, int pending, int depth
         }
         const bool toSink = context.Sink != nullptr && depth == 1 && context.DocumentCandidate &&
                             (HasNonBlank(Name) || HasNonBlank(Attributes));
+        if (toSink && context.Flat) {
+          size_t available = 0;
+          const char* bytes = stream.Buffered(&available);
+          CXMLFlatElement flat;
+          size_t used = FlatScanner(bytes, available).Scan(c, context.FlatName, flat.Node, context.FlatChildren);
+          if (used == 0 && available < kFlatWindow) {
+            // Perhaps only cut off by the buffer's end: once more with more bytes.
+            stream.Ensure(kFlatWindow);
+            bytes = stream.Buffered(&available);
+            used = FlatScanner(bytes, available).Scan(c, context.FlatName, flat.Node, context.FlatChildren);
+          }
+          if (used > 0) {
+            flat.Children = context.FlatChildren.data();
+            flat.ChildCount = context.FlatChildren.size();
+            context.Sink->TakeFlat(flat);
+            stream.Consume(used);
+            DropLast(EndText, 1);
+            if (stream.Ended()) break;
+            continue;
+          }
+        }
         std::unique_ptr<CXMLObject> child;
         if (toSink) {
           child = context.Sink->Reuse();
@@ -253,30 +462,10 @@ void CXMLObject::ParseAt(Context& context, int32_t state, int pending, int depth
 void CXMLObject::GetAttributes(std::vector<std::pair<std::string, std::string>>* out) const {
   if (out == nullptr) return;
   out->clear();
-  // The list is read as if it ended in a space (one is added when missing).
-  const size_t size = Attributes.size();
-  const size_t count = size > 0 && Attributes.back() != ' ' ? size + 1 : size;
   std::string name, value;
-  bool inName = true, inQuotes = false, quoteSeen = false;
-  for (size_t i = 0; i < count; ++i) {
-    const char b = i < size ? Attributes[i] : ' ';
-    if (b == '=' && !inQuotes) inName = false;
-    const bool separator = (b == ' ' || b == '=') && !inQuotes;
-    if (b != '"' && !separator) (inName ? name : value).push_back(b);
-    if (b == '"') {
-      inQuotes = !inQuotes;
-      // A second pair of quotes in one attribute does not quote.
-      if (inQuotes && quoteSeen) inQuotes = false;
-      quoteSeen = true;
-    }
-    if (b == ' ' && (!inQuotes || i + 1 == count) && !name.empty() && !value.empty()) {
-      out->emplace_back(std::move(name), std::move(value));
-      name.clear();
-      value.clear();
-      quoteSeen = false;
-      inName = true;
-    }
-  }
+  ForEachAttribute(Attributes, name, value, [out](std::string& n, std::string& v) {
+    out->emplace_back(std::move(n), std::move(v));
+  });
 }
 
 void CXMLParse::Load(const std::string& path, CXMLChildSink* sink) { LoadChecked(path, sink); }

@@ -40,6 +40,9 @@ public:
     return pos_;
   }
   void Consume(size_t count) { pos_ += count; }
+  // Tries to have at least `count` bytes buffered (fewer at the end of the
+  // input); bytes already read stay as they are.
+  void Ensure(size_t count);
   bool Ended() const { return ended_; }
   // Ends the stream early, e.g. when the nesting gets absurdly deep.
   void Stop() { ended_ = true; pos_ = end_; }
@@ -57,6 +60,19 @@ private:
 
 class CXMLObject;
 
+// A child of the document element as views of the bytes read: what its
+// node's Name, Attributes and Text and those of its own children would be.
+struct CXMLFlatNode {
+  std::string_view Name;
+  std::string_view Attributes;  // trimmed as in a node
+  std::string_view Text;
+};
+struct CXMLFlatElement {
+  CXMLFlatNode Node;
+  const CXMLFlatNode* Children = nullptr;
+  size_t ChildCount = 0;
+};
+
 // Receives the children of a document's element instead of the tree, so a
 // huge file need not be held as a tree (see CXMLParse::Load).
 class CXMLChildSink {
@@ -66,6 +82,15 @@ public:
   // A node taken before and no longer needed, to be read into again (its
   // strings and children keep their memory); null for a new one.
   virtual std::unique_ptr<CXMLObject> Reuse() { return nullptr; }
+  // True when the sink takes children as views (TakeFlat) where it can.
+  // The reader then hands a child over as views, without building a node,
+  // when the child is simple enough that its node is known without running
+  // the state machine: plain start tags, character data without markup or
+  // zero bytes, children without children of their own, all in the bytes
+  // at hand. Any other child comes through Take, as read by the machine.
+  virtual bool WantsFlat() const { return false; }
+  // The views are valid only during the call.
+  virtual void TakeFlat(const CXMLFlatElement& /*child*/) {}
 };
 
 class CXMLObject {
@@ -113,11 +138,46 @@ public:
   // without an out list.
   void GetAttributes(std::vector<std::pair<std::string, std::string>>* out) const;
 
+  // The same split of an attribute list, handing each pair to take(name,
+  // value); the two buffers hold the pair being gathered (reused between
+  // calls, they need not allocate).
+  template <class Take>
+  static void ForEachAttribute(std::string_view attributes, std::string& name, std::string& value, Take&& take);
+
 private:
   struct Context;
   // Children before index `keep` stay; later ones are read into again.
   void ParseAt(Context& context, int32_t state, int pending, int depth, size_t keep);
 };
+
+template <class Take>
+void CXMLObject::ForEachAttribute(std::string_view attributes, std::string& name, std::string& value, Take&& take) {
+  name.clear();
+  value.clear();
+  // The list is read as if it ended in a space (one is added when missing).
+  const size_t size = attributes.size();
+  const size_t count = size > 0 && attributes.back() != ' ' ? size + 1 : size;
+  bool inName = true, inQuotes = false, quoteSeen = false;
+  for (size_t i = 0; i < count; ++i) {
+    const char b = i < size ? attributes[i] : ' ';
+    if (b == '=' && !inQuotes) inName = false;
+    const bool separator = (b == ' ' || b == '=') && !inQuotes;
+    if (b != '"' && !separator) (inName ? name : value).push_back(b);
+    if (b == '"') {
+      inQuotes = !inQuotes;
+      // A second pair of quotes in one attribute does not quote.
+      if (inQuotes && quoteSeen) inQuotes = false;
+      quoteSeen = true;
+    }
+    if (b == ' ' && (!inQuotes || i + 1 == count) && !name.empty() && !value.empty()) {
+      take(name, value);
+      name.clear();
+      value.clear();
+      quoteSeen = false;
+      inName = true;
+    }
+  }
+}
 
 class CXMLParse {
 public:

@@ -7,14 +7,14 @@
 #include "render/layer_loaders.h"
 #include "platform/instance_channel.h"
 #include "platform/system_info.h"
+#include "tests/app/window_keys.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/user_folders.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QProcess>
 #include <QWidget>
 
@@ -28,28 +28,6 @@
 namespace {
 
 std::string BuiltProgram() { return QUORVANE_TEST_BIN_DIR "/quorvane"; }
-
-// Runs the event loop until the process ends; false on time-out.
-bool PumpUntilFinished(QProcess& process, int timeoutMs = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (process.state() != QProcess::NotRunning) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Holds the loader inside the GPS layer's read until the test opens the gate:
 // 0 closed, 1 the loader waits there, 2 open.
@@ -76,7 +54,6 @@ const char kTwoDays[] =
 class HandOffTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    IsolateUserFolders(dir);
     ASSERT_TRUE(std::filesystem::exists(BuiltProgram())) << BuiltProgram();
 
     gpsPath = dir / "GPS Daten/woche 12.xml";
@@ -92,7 +69,8 @@ protected:
     if (!workingFolder.empty()) second.setWorkingDirectory(QString::fromStdString(workingFolder));
     second.start(QString::fromStdString(program), args);
     ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(PumpUntilFinished(second)) << "second instance did not end";
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QProcess::NotRunning; }, 30000))
+        << "second instance did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
   }
@@ -100,6 +78,7 @@ protected:
   std::string BlockPath() const { return platform::PrivateRuntimeFolder() + "/" + kHandOffBlockName; }
 
   TempFolder dir;
+  IsolatedUserFolders isolated{dir};
   std::string gpsPath;
 };
 
@@ -140,11 +119,11 @@ TEST_F(HandOffTest, SwitchOrOverlongPathOnlyRaisesTheRunningWindow) {
   for (const QStringList& args : cases) {
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
+    ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }, 10000));
     ASSERT_FALSE(dlg.isActiveWindow());
 
     StartSecond(args);
-    EXPECT_TRUE(PumpUntil([&] { return dlg.isActiveWindow(); })) << "running window was not raised";
+    EXPECT_TRUE(PumpUntil([&] { return dlg.isActiveWindow(); }, 10000)) << "running window was not raised";
     EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
     EXPECT_FALSE(std::filesystem::exists(BlockPath()));
   }
@@ -214,15 +193,7 @@ TEST_F(HandOffTest, WindowIsMaximisedAndOnlyEscapeClosesIt) {
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("MELVO-Kartix"));
   EXPECT_TRUE(dlg.windowState() & Qt::WindowMaximized);
 
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(&dlg, &press);
-    EXPECT_TRUE(dlg.isVisible()) << "Enter must not close the window";
-  }
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(&dlg, &escape);
-  EXPECT_FALSE(dlg.isVisible());
-  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  ExpectOnlyEscapeEndsTheWindow(dlg, {&dlg});
 
   dlg.show();
   EXPECT_TRUE(dlg.close());  // the close box
@@ -239,14 +210,7 @@ TEST_F(HandOffTest, HandedOverFileFillsTheListsOfTheLoadedWindow) {
   EXPECT_EQ(dlg.DayCombo->count(), 0);
 
   // Newest first, two days, two drivers, odometer falling along the list.
-  std::ofstream(gpsPath) << "<?xml version=\"1.0\"?>\n<gpx>\n"
-                            "<wpt lat=\"50,2\" lon=\"10.2\" user=\"0\"><name>03.02.2024 12:00:00</name>"
-                            "<driver>Fahrer B</driver><color>-13570000</color><km>1200</km></wpt>\n"
-                            "<wpt lat=\"50.1\" lon=\"10.1\" user=\"0\"><name>02.02.2024 10:00:00</name>"
-                            "<driver>Fahrer A</driver><color>-16776961</color><km>1100</km></wpt>\n"
-                            "<wpt lat=\"50.0\" lon=\"10.0\" user=\"0\"><name>02.02.2024 08:00:00</name>"
-                            "<driver>Fahrer A</driver><color>-16776961</color><km>1000</km></wpt>\n"
-                            "</gpx>\n";
+  std::ofstream(gpsPath) << kTwoDays;
   StartSecond({QString::fromStdString(gpsPath)});
   EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
   ASSERT_EQ(dlg.DayCombo->count(), 3);

@@ -2,6 +2,8 @@
 #include "app/help.h"
 
 #include "platform/system_info.h"
+#include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -15,43 +17,29 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Sets the opener for one test and takes it away again.
 class OpenerStub {
 public:
-  explicit OpenerStub(const TempFolder& folder) : script_(folder / "opener.sh"), log_(folder / "argv.txt") {
+  explicit OpenerStub(const TempFolder& folder)
+      : script_(folder / "opener.sh"), log_(folder / "argv.txt"), opener_(kOpenerVariable, script_) {
     // Writes each argument on a line of its own, then a final marker, so the
     // reader knows the stub has finished.
-    WriteFile(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ +
+    WriteFileBytes(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ +
                            ".part'\nprintf 'count=%d\\n' $# >> '" + log_ + ".part'\nmv '" + log_ + ".part' '" +
                            log_ + "'\n");
     ::chmod(script_.c_str(), 0700);
-    ::setenv(kOpenerVariable, script_.c_str(), 1);
   }
-  ~OpenerStub() { ::unsetenv(kOpenerVariable); }
 
   // The stub's record, once it has run; empty when it did not run in time.
   std::string WaitForLog() const {
     for (int i = 0; i < 500; ++i) {
-      if (std::ifstream(log_).good()) return ReadFile(log_);
+      if (std::ifstream(log_).good()) return ReadFileBytes(log_);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return {};
@@ -61,6 +49,7 @@ public:
 private:
   std::string script_;
   std::string log_;
+  ScopedEnvVar opener_;
 };
 
 TEST(Help, StartsTheOpenerWithThePathAsItsOnlyArgument) {
@@ -68,7 +57,7 @@ TEST(Help, StartsTheOpenerWithThePathAsItsOnlyArgument) {
   OpenerStub opener(folder);
   // Blanks, quotes and a semicolon would split or run a built command line.
   const std::string manual = folder / "Hilfe mit \"Zeichen\"; echo x.pdf";
-  WriteFile(manual, "%PDF-1.4\n");
+  WriteFileBytes(manual, "%PDF-1.4\n");
   ASSERT_TRUE(OpenHelpFile(manual));
   EXPECT_EQ(opener.WaitForLog(), manual + "\ncount=1\n");
 }
@@ -85,10 +74,9 @@ TEST(Help, MissingFileStartsNothing) {
 TEST(Help, AnOpenerThatCannotStartIsNoFailureOfTheWindow) {
   TempFolder folder;
   const std::string manual = folder / "MELVOKartixHilfe.pdf";
-  WriteFile(manual, "%PDF-1.4\n");
-  ::setenv(kOpenerVariable, (folder / "no-such-viewer").c_str(), 1);
+  WriteFileBytes(manual, "%PDF-1.4\n");
+  ScopedEnvVar opener(kOpenerVariable, folder / "no-such-viewer");
   EXPECT_FALSE(OpenHelpFile(manual));
-  ::unsetenv(kOpenerVariable);
 }
 
 TEST(Help, ManualIsLookedUpBesideTheProgram) {

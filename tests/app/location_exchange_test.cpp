@@ -1,6 +1,8 @@
 // The location exchange with real editor processes: small shell scripts stand
 // in for the location editor and do to the file what a real one might.
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 
 #include "gps/gps_data.h"
 
@@ -8,41 +10,12 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool Exists(const std::string& path) { return std::filesystem::exists(std::filesystem::symlink_status(path)); }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable {
-public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class LocationExchangeTest : public MainWindowTest {
 protected:
@@ -95,7 +68,7 @@ protected:
 
   // The file the editor was given, from the stub's record.
   std::string HandedPath() const {
-    const std::string args = ReadBytes(dir / "args.txt");
+    const std::string args = ReadFileBytes(dir / "args.txt");
     const size_t first = args.find('\n');
     if (first == std::string::npos || args.substr(0, first) != "1") return {};
     return args.substr(first + 1, args.size() - first - 2);
@@ -104,7 +77,7 @@ protected:
   static std::vector<std::string> Names(const CQuorvaneDlg& dlg) {
     std::vector<std::string> names;
     if (const CGpsEngineData* data = FindGpsLayerData(dlg.Engine)) {
-      for (const auto& l : data->Locations) names.push_back(l->Name);
+      for (const auto& l : data->Locations) names.push_back(l->Name.str());
     }
     return names;
   }
@@ -143,7 +116,7 @@ TEST_F(LocationExchangeTest, EditorChangesTheFileAndTheWindowTakesItBack) {
   const std::string handed = HandedPath();
   EXPECT_EQ(std::filesystem::path(handed).parent_path(), std::filesystem::path(dir / "run/quorvane"));
   EXPECT_EQ(std::filesystem::path(handed).filename().string().rfind("tmp", 0), 0u) << handed;
-  const std::string received = ReadBytes(dir / "received.olc");
+  const std::string received = ReadFileBytes(dir / "received.olc");
   EXPECT_EQ(received.rfind("<olc version=\"1.1\" creator=\" MELVO-Trevisk https://werk.example\">\r\n"
                            "  <wpt lat=\"50.9271000\" lon=\"11.5892000\">\r\n    <id></id>\r\n"
                            "    <name>Lager</name>\r\n",
@@ -218,9 +191,9 @@ TEST_F(LocationExchangeTest, WithoutARuntimeFolderNothingStarts) {
   std::ofstream(dir / "datei") << "x";
   {
     // Every place for the private folder lies below a plain file.
-    ScopedVariable runtime("XDG_RUNTIME_DIR", dir / "datei/run");
-    ScopedVariable temp("TMPDIR", dir / "datei/tmp");
-    ScopedVariable cache("XDG_CACHE_HOME", dir / "datei/cache");
+    ScopedEnvVar runtime("XDG_RUNTIME_DIR", dir / "datei/run");
+    ScopedEnvVar temp("TMPDIR", dir / "datei/tmp");
+    ScopedEnvVar cache("XDG_CACHE_HOME", dir / "datei/cache");
     EXPECT_EQ(dlg->EditLocationsExternally(), -1);
   }
   EXPECT_FALSE(Exists(dir / "args.txt"));
@@ -272,7 +245,7 @@ TEST_F(LocationExchangeTest, ClosingTheWindowWhileTheEditorHangs) {
   watch.setInterval(10);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (!Exists(pidFile)) return;
-    pid = std::atoi(ReadBytes(pidFile).c_str());
+    pid = std::atoi(ReadFileBytes(pidFile).c_str());
     watch.stop();
     dlg->close();  // the close box
   });

@@ -1,6 +1,7 @@
 // The location tools on the real main window: a click of the add tool and
 // the setting that shows the route-editing buttons.
 #include "tests/app/main_window_fixture.h"
+#include "tests/support/scoped_env.h"
 
 #include "gps/gps_data.h"
 #include "locations/location_tools.h"
@@ -12,32 +13,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <string>
 
 namespace {
-
-// Sets an environment variable for a scope and puts the old value back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 using LocationToolsWindowTest = MainWindowTest;
 
@@ -93,7 +71,7 @@ TEST_F(LocationToolsWindowTest, SettingsShowTheLocationAndRouteEditingButtons) {
     SCOPED_TRACE(c.file != nullptr ? c.file : "no settings file");
     const std::string ini = dir / ("benutzer-" + std::to_string(++row) + ".ini");
     if (c.file != nullptr) std::ofstream(ini) << c.file;
-    const ScopedEnv settings("QUORVANE_HKCU", ini);
+    const ScopedEnvVar settings("QUORVANE_HKCU", ini);
     auto dlg = Open();
     ASSERT_TRUE(dlg);
     for (int id : {1003, 1004, 1005, 1006, 1007, 1008}) {

@@ -4,12 +4,13 @@
 
 #include "app/quorvane_dlg.h"
 #include "render/coordinates.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/map_writer.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/user_folders.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -24,17 +25,6 @@
 constexpr QRgb kMotorway = 0xFFE98F9F;
 constexpr QRgb kMargin = 0xFF6A6AF6;
 constexpr QRgb kLoadingFill = 0xFFBCF66A;
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 inline int64_t LatSpan(const COSMRect64& r) { return r.MaxLat - r.MinLat; }
 inline int64_t LonSpan(const COSMRect64& r) { return r.MaxLon - r.MinLon; }
@@ -78,10 +68,7 @@ protected:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    IsolateUserFolders(dir);
-    WriteMapSet(true);
-  }
+  void SetUp() override { WriteMapSet(true); }
 
   // A motorway along the equator from 0.08° W to 0.08° E.
   void WriteMapSet(bool withBounds) {
@@ -94,7 +81,7 @@ protected:
     } else {
       std::filesystem::remove(base + "bounds");
     }
-    std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << folder << "\n";
+    WriteMapFolderSetting(dir / "HKLM.ini", folder);
   }
 
   // A window after OnInitDialog, shown, not yet loaded.
@@ -142,6 +129,7 @@ protected:
   }
 
   TempFolder dir;
+  IsolatedUserFolders isolated{dir};
   int starts = 0;
 };
 

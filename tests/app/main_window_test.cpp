@@ -1,6 +1,9 @@
 // The main window as a user meets it: its toolbar, the background loading and
 // the first picture, tool modes, switches, resizing and keys.
 #include "tests/app/main_window_fixture.h"
+#include "tests/app/tool_tip_rows.h"
+#include "tests/app/window_keys.h"
+#include "tests/support/hang_guard.h"
 
 #include "app/toolbar_strip.h"
 #include "tools/mapset/writer/gps_file_writer.h"
@@ -9,7 +12,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QStyleOptionComboBox>
@@ -92,9 +94,12 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
   ASSERT_EQ(dlg->SpanCombo->count(), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg->SpanCombo->itemText(i), spans[i]);
 
-  EXPECT_EQ(dlg->ButtonAction(1001)->toolTip(), QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar."));
-  EXPECT_EQ(dlg->ButtonAction(1009)->toolTip(), QStringLiteral("Vergrößern"));
-  EXPECT_EQ(dlg->ButtonAction(1013)->toolTip(), QStringLiteral("Über.."));
+  // The buttons carry the tips of the text look-up.
+  for (const ToolTipRow& row : kToolTipRows) {
+    if (row.text.isEmpty()) continue;
+    ASSERT_NE(dlg->ButtonAction(row.id), nullptr) << row.id;
+    EXPECT_EQ(dlg->ButtonAction(row.id)->toolTip(), row.text) << row.id;
+  }
 
   for (int id : {1000, 1001, 1002}) EXPECT_TRUE(dlg->ButtonAction(id)->isChecked()) << id;
   for (int id : {1003, 1004, 1005, 1006, 1007, 1011, 32772}) EXPECT_FALSE(dlg->ButtonAction(id)->isChecked()) << id;
@@ -153,6 +158,7 @@ TEST_F(MainWindowTest, ClosingWhileTheLoaderRunsEndsTheLoaderToo) {
     auto dlg = Start();
     ASSERT_TRUE(dlg);
     // No event is processed: the loader's step for the window can never run.
+    const HangGuard guard(std::chrono::seconds(60), "closing the window while its loader runs");
     dlg.reset();
   }
 }
@@ -197,23 +203,23 @@ TEST_F(MainWindowTest, GpsSwitchesReuseTheMapAndTheNamesSwitchRedrawsIt) {
                       {1001, &CQuorvaneDlg::ShowLines, &CVUVErir::ShowLines},
                       {1002, &CQuorvaneDlg::ShowNumbers, &CVUVErir::ShowNumbers}};
   for (const Row& row : rows) {
-    const platform::Bitmap* cached = dlg->Engine.CachedImage.get();
-    ASSERT_NE(cached, nullptr);
+    ASSERT_NE(dlg->Engine.CachedImage, nullptr);
+    const uint64_t drawings = dlg->Engine.MapDrawings;
     dlg->OnCommand(row.command);
     EXPECT_EQ((*dlg).*row.member, 0);
     EXPECT_EQ(dlg->Engine.*row.engineCopy, 0);
     EXPECT_FALSE(dlg->ButtonAction(row.command)->isChecked());
-    EXPECT_EQ(dlg->Engine.CachedImage.get(), cached) << "the map picture is reused";
+    EXPECT_EQ(dlg->Engine.MapDrawings, drawings) << "the map picture is reused";
     dlg->ButtonAction(row.command)->trigger();
     EXPECT_EQ((*dlg).*row.member, 1);
     EXPECT_TRUE(dlg->ButtonAction(row.command)->isChecked());
   }
 
-  const platform::Bitmap* cached = dlg->Engine.CachedImage.get();
+  const uint64_t drawings = dlg->Engine.MapDrawings;
   dlg->ButtonAction(32772)->trigger();
   EXPECT_EQ(dlg->Engine.ShowOriginalNames, 1);
   EXPECT_TRUE(dlg->ButtonAction(32772)->isChecked());
-  EXPECT_NE(dlg->Engine.CachedImage.get(), cached) << "the map is drawn anew";
+  EXPECT_NE(dlg->Engine.MapDrawings, drawings) << "the map is drawn anew";
 
   // Without a GPS file the fit does nothing.
   const COSMRect64 before = dlg->Engine.ViewRect;
@@ -248,16 +254,7 @@ TEST_F(MainWindowTest, UnchangedResizeDoesNotRepaint) {
 TEST_F(MainWindowTest, EnterKeepsTheWindowAndEscapeEndsIt) {
   auto dlg = Open();
   ASSERT_TRUE(dlg);
-  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(dlg->DayCombo, &press);
-    QApplication::sendEvent(dlg.get(), &press);
-    EXPECT_TRUE(dlg->isVisible());
-  }
-  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(dlg.get(), &escape);
-  EXPECT_FALSE(dlg->isVisible());
-  EXPECT_EQ(dlg->result(), QDialog::Rejected);
+  ExpectOnlyEscapeEndsTheWindow(*dlg, {dlg->DayCombo, dlg.get()});
 }
 
 namespace {

@@ -1,21 +1,16 @@
 #include "app/map_info.h"
 
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
 
 struct InfoCase {
   const char* label;
@@ -31,7 +26,7 @@ class MapInfoTextTest : public ::testing::TestWithParam<InfoCase> {};
 TEST_P(MapInfoTextTest, ReadsTheInformationFileOfTheMapSet) {
   TempFolder folder;
   const std::string marker = folder / "MELVOMapData.HLP";
-  WriteFile(folder / "MELVOMapData.info", GetParam().content);
+  WriteFileBytes(folder / "MELVOMapData.info", GetParam().content);
   EXPECT_EQ(MapInfoTextFor(marker), GetParam().expected);
 }
 
@@ -78,7 +73,7 @@ TEST(MapInfoText, AFolderOfThatNameIsReadAsAnEmptyDocument) {
 TEST(MapInfoText, UnreadableFileIsReadAsAnEmptyDocument) {
   TempFolder folder;
   const std::string info = folder / "MELVOMapData.info";
-  WriteFile(info, kDeclaration + "<m><name>N</name><date>D</date></m>");
+  WriteFileBytes(info, kDeclaration + "<m><name>N</name><date>D</date></m>");
   ASSERT_EQ(::chmod(info.c_str(), 0), 0);
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   EXPECT_EQ(MapInfoTextFor(folder / "MELVOMapData.HLP"), "Karteninfo nicht vorhanden");

@@ -290,7 +290,7 @@ TEST_F(MainWindowTest, PointerMovesShowTheirPositionAndComposeNoMap) {
   ASSERT_TRUE(dlg);
   QApplication::processEvents();
   const uint64_t before = dlg->MapCompositions;
-  const platform::Bitmap* cached = dlg->Engine.CachedImage.get();
+  const uint64_t drawings = dlg->Engine.MapDrawings;
   const QPoint centre = AreaCentre(*dlg);
   // Over the map, over its margin and over the strip.
   for (const QPoint at : {centre + QPoint(40, -30), centre + QPoint(-90, 60), QPoint(dlg->width() / 2, 5),
@@ -311,12 +311,12 @@ TEST_F(MainWindowTest, PointerMovesShowTheirPositionAndComposeNoMap) {
   dlg->MapInfoText->repaint();
   QApplication::processEvents();
   EXPECT_EQ(dlg->MapCompositions, before);
-  EXPECT_EQ(dlg->Engine.CachedImage.get(), cached);
+  EXPECT_EQ(dlg->Engine.MapDrawings, drawings);
 
   // A repaint of the map itself composes it once, from the cached picture.
   dlg->repaint();
   EXPECT_EQ(dlg->MapCompositions, before + 1);
-  EXPECT_EQ(dlg->Engine.CachedImage.get(), cached);
+  EXPECT_EQ(dlg->Engine.MapDrawings, drawings);
 }
 
 TEST_F(MainWindowTest, PointerReadsTheLatitudeOfTheRoadDrawnUnderIt) {

@@ -82,11 +82,11 @@ TEST_F(PointDetailsTest, PointerOnAPointShowsItsBoxAndMakesTheMarkerBlink) {
   EXPECT_EQ(PixelAt(*dlg, tips.MarkerX + 6, tips.MarkerY), kMarkerRing);
 
   // A tick of the timer hides the marker and reuses the map picture.
-  const platform::Bitmap* cached = dlg->Engine.CachedImage.get();
+  const uint64_t drawings = dlg->Engine.MapDrawings;
   dlg->OnTimer(CQuorvaneDlg::kBlinkTimer);
   EXPECT_EQ(tips.MarkerBlink, 0);
   EXPECT_NE(PixelAt(*dlg, tips.MarkerX, tips.MarkerY), kMarkerCentre);
-  EXPECT_EQ(dlg->Engine.CachedImage.get(), cached);
+  EXPECT_EQ(dlg->Engine.MapDrawings, drawings);
   dlg->OnTimer(CQuorvaneDlg::kBlinkTimer);
   EXPECT_EQ(PixelAt(*dlg, tips.MarkerX, tips.MarkerY), kMarkerCentre);
 
@@ -145,12 +145,12 @@ TEST_F(PointDetailsTest, HoverRightAfterAPanStillDrawsThePannedMap) {
   const QPoint empty = At(*dlg, -300000, 100000);
   Drag(*dlg, empty, empty + QPoint(40, 0));
   ASSERT_EQ(dlg->Engine.Dirty, 1);
-  const platform::Bitmap* before = dlg->Engine.CachedImage.get();
+  const uint64_t before = dlg->Engine.MapDrawings;
   // The segment repaint comes before the pan's own repaint has run.
   MoveTo(*dlg, At(*dlg, -150000, -50000));
   ASSERT_EQ(FindGpsLayerData(dlg->Engine)->HoverSegment, 1);
   EXPECT_EQ(dlg->Engine.Dirty, 0);
-  EXPECT_NE(dlg->Engine.CachedImage.get(), before) << "the map was drawn anew for the new view";
+  EXPECT_NE(dlg->Engine.MapDrawings, before) << "the map was drawn anew for the new view";
 }
 
 TEST_F(PointDetailsTest, LegendEntryUnderThePointerFiltersAndAClickPinsIt) {

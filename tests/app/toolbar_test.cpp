@@ -3,29 +3,14 @@
 #include "app/toolbar.h"
 #include "app/toolbar_strip.h"
 #include "resources/toolbar_art.h"
+#include "tests/app/tool_tip_rows.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 TEST(Toolbar, ToolTipsShowTheStoredTextBeforeItsTab) {
-  struct Row {
-    int id;
-    QString text;
-  };
-  const Row rows[] = {
-      {1000, QStringLiteral("Stelle GPS-Koordinaten dar.")},
-      // 87 characters stored; the tab comes well within the first 79.
-      {1001, QStringLiteral("Stelle Linien zwischen GPS-Koordinaten dar.")},
-      {1013, QStringLiteral("Über..")},  // no tab: the whole text
-      {1009, QStringLiteral("Vergrößern")},
-      {1010, QStringLiteral("Verkleinern")},
-      {1008, QStringLiteral("Standort über PLZ hinzufügen")},
-      {1200, QString()},   // a slot of the strip: no stored text
-      {0, QString()},      // plain separators
-      {4711, QString()},   // not on the strip
-  };
-  for (const Row& row : rows) {
+  for (const ToolTipRow& row : kToolTipRows) {
     const QString text = ToolTipTextFor(row.id);
     EXPECT_EQ(text, row.text) << row.id;
     EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << row.id;

@@ -2,6 +2,7 @@
 
 #include "render/layer_loaders.h"
 #include "tests/gps/gps_test_support.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ namespace {
 struct LoadTest : ::testing::Test {
   // Loads a document written to a temp file into `engine`.
   CGpsEngineData& Load(const std::string& bytes, const std::string& name = "gps.xml") {
-    WriteText(dir / name, bytes);
+    WriteFileBytes(dir / name, bytes);
     engine.GpsFile = dir / name;
     EXPECT_EQ(LoadGpsFile(engine), 0);
     return GpsDataOf(engine);
@@ -43,7 +44,7 @@ std::ostream& operator<<(std::ostream& os, const Day& d) { return os << d.name <
 
 std::vector<Day> DayList(const CGpsEngineData& data) {
   std::vector<Day> out;
-  for (const auto& d : data.Days) out.push_back({d->Name, d->Lon, d->Lat});
+  for (const auto& d : data.Days) out.push_back({d->Name.str(), d->Lon, d->Lat});
   return out;
 }
 
@@ -180,7 +181,7 @@ TEST_F(LoadTest, FileCutShortIsIncompleteAndKeepsThePreviousData) {
                          whole.find('>', end)};
   for (size_t cut : cuts) {
     SCOPED_TRACE(whole.substr(0, cut));
-    WriteText(dir / "cut.xml", whole.substr(0, cut));
+    WriteFileBytes(dir / "cut.xml", whole.substr(0, cut));
     engine.GpsFile = dir / "cut.xml";
     EXPECT_EQ(ReadGpsFile(engine), GpsFileStatus::Incomplete);
     EXPECT_EQ(data.LastRead, GpsFileStatus::Incomplete);
@@ -189,17 +190,17 @@ TEST_F(LoadTest, FileCutShortIsIncompleteAndKeepsThePreviousData) {
     EXPECT_EQ(DayList(data), (std::vector<Day>{{"alle Tage", 0, 0}, {"03.03.2024", 0, 0}}));
   }
   // With its last byte the same file is whole.
-  WriteText(dir / "cut.xml", whole);
+  WriteFileBytes(dir / "cut.xml", whole);
   EXPECT_EQ(ReadGpsFile(engine), GpsFileStatus::Loaded);
   EXPECT_EQ(data.GpsPoints.size(), 2u);
   EXPECT_EQ(data.LastRead, GpsFileStatus::Loaded);
 }
 
 TEST_F(LoadTest, EveryFileProblemHasItsStatusAndNotice) {
-  WriteText(dir / "empty.xml", "");
-  WriteText(dir / "one.xml", "<gpx></gpx>");
-  WriteText(dir / "cut.xml", "<?xml version=\"1.0\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>01.0");
-  WriteText(dir / "locked.xml", GpsDocument(""));
+  WriteFileBytes(dir / "empty.xml", "");
+  WriteFileBytes(dir / "one.xml", "<gpx></gpx>");
+  WriteFileBytes(dir / "cut.xml", "<?xml version=\"1.0\"?>\n<gpx><wpt lat=\"1\" lon=\"2\"><name>01.0");
+  WriteFileBytes(dir / "locked.xml", GpsDocument(""));
   ::chmod((dir / "locked.xml").c_str(), 0);
   const bool rootReads = ::access((dir / "locked.xml").c_str(), R_OK) == 0;  // root ignores the mode
   const struct {
@@ -249,19 +250,19 @@ TEST_F(LoadTest, NewDataResetsSelectionsButKeepsTheSpan) {
 // registered; a hand-off reloads it from another file.
 struct SetUpTest : ::testing::Test {
   void SetUp() override {
-    WriteText(dir / "HKLM.ini", "");
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_HKCU", (dir / "HKCU.ini").c_str(), 1);
+    WriteFileBytes(dir / "HKLM.ini", "");
     platform::SetDesktopClientRect({0, 0, 64, 48});
     RegisterGpsSubsystem();
   }
   void TearDown() override { SetGpsFileLoader(nullptr); }
   TempFolder dir;
+  ScopedEnvVar machine{"QUORVANE_HKLM", dir / "HKLM.ini"};
+  ScopedEnvVar user{"QUORVANE_HKCU", dir / "HKCU.ini"};
 };
 
 TEST_F(SetUpTest, LayerSetUpAndHandOffLoadTheGpsLayer) {
-  WriteText(dir / "start.xml", GpsDocument(Wpt("50", "11", "01.01.2024", "A")));
-  WriteText(dir / "next.xml", GpsDocument(Wpt("51", "12", "02.01.2024", "B") + Wpt("52", "13", "02.01.2024", "B")));
+  WriteFileBytes(dir / "start.xml", GpsDocument(Wpt("50", "11", "01.01.2024", "A")));
+  WriteFileBytes(dir / "next.xml", GpsDocument(Wpt("51", "12", "02.01.2024", "B") + Wpt("52", "13", "02.01.2024", "B")));
   CVUVErir main;
   main.GpsFile = dir / "start.xml";
   ASSERT_EQ(main.SetUpLayers(), 0);

@@ -89,7 +89,7 @@ TEST(GpsSelection, BoundsFollowDaysAndLegendButNotTheDriverList) {
   ThreeDays f;
   int64_t minLon, minLat, maxLon, maxLat;
   EXPECT_EQ(GpsBounds(f.main, &minLon, &minLat, &maxLon, &maxLat), -1);  // no file at GpsFile
-  WriteText(dir / "g.xml", "");
+  WriteFileBytes(dir / "g.xml", "");
   f.main.GpsFile = dir / "g.xml";
   EXPECT_EQ(GpsBounds(f.main, &minLon, &minLat, &maxLon, nullptr), -1);
 

@@ -3,14 +3,10 @@
 
 #include "gps/gps_data.h"
 #include "render/layer.h"
+#include "tests/support/files.h"
 
-#include <fstream>
 #include <memory>
 #include <string>
-
-inline void WriteText(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A wpt element; `extra` goes inside after the children given.
 inline std::string Wpt(const std::string& lat, const std::string& lon, const std::string& name,

@@ -4,6 +4,7 @@
 #include "platform/temp_file.h"
 #include "render/layer.h"
 #include "tests/gps/gps_test_support.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "xml/xml_parse.h"
 
@@ -11,19 +12,10 @@
 
 #include <clocale>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 COSMGPS Location(int32_t lat, int32_t lon, const std::string& name) {
   COSMGPS record;
@@ -319,7 +311,7 @@ TEST_F(OlcFileTest, MissingFileKeepsTheLocations) {
 
 TEST_F(OlcFileTest, FileWithoutOlcKeepsTheLocations) {
   for (const char* bytes : {"", "<?xml version=\"1.0\"?>\n<gpx><wpt lat=\"1\" lon=\"1\"/></gpx>\n", "\xFF\xFE\x00"}) {
-    WriteText(path, bytes);
+    WriteFileBytes(path, bytes);
     EXPECT_EQ(ReadLocationFile(f.main, path), OlcReadBack::NoOlc) << bytes;
     ExpectKept();
   }
@@ -340,7 +332,7 @@ TEST_F(OlcFileTest, OlcReplacesTheLocationsOfEveryLayerWithDays) {
   CGpsEngineData& noDays = f.AddLayer(false);
   ExchangeFixture::Add(noDays, Location(5, 5, "bleibt"));
   const uint64_t revision = first->Revision;
-  WriteText(path, "<olc><wpt lat=\"51\" lon=\"12\"><name>neu</name></wpt><x/></olc>");
+  WriteFileBytes(path, "<olc><wpt lat=\"51\" lon=\"12\"><name>neu</name></wpt><x/></olc>");
   EXPECT_EQ(ReadLocationFile(f.main, path), OlcReadBack::Replaced);
   for (CGpsEngineData* data : {first, second}) {
     ASSERT_EQ(data->Locations.size(), 2u);
@@ -357,7 +349,7 @@ TEST_F(OlcFileTest, OlcReplacesTheLocationsOfEveryLayerWithDays) {
 }
 
 TEST_F(OlcFileTest, EmptyOlcEmptiesTheLocations) {
-  WriteText(path, "<olc version=\"1.1\"></olc>\r\n");
+  WriteFileBytes(path, "<olc version=\"1.1\"></olc>\r\n");
   EXPECT_EQ(ReadLocationFile(f.main, path), OlcReadBack::Replaced);
   EXPECT_TRUE(first->Locations.empty());
 }
@@ -378,7 +370,7 @@ TEST(TempFile, CreatesExclusivelyWithPrefix) {
   }
   ASSERT_TRUE(a.Write("ab\r\n", 4));
   EXPECT_TRUE(a.Close());
-  EXPECT_EQ(ReadBytes(a.Path()), "ab\r\n");
+  EXPECT_EQ(ReadFileBytes(a.Path()), "ab\r\n");
   EXPECT_TRUE(platform::RemoveFile(a.Path()));
   EXPECT_FALSE(std::filesystem::exists(a.Path()));
   EXPECT_TRUE(platform::RemoveFile(a.Path()));  // gone already counts as removed
@@ -389,7 +381,7 @@ TEST(TempFile, NoFolderNoFile) {
   platform::TempFile file;
   EXPECT_FALSE(file.Create("", "tmp"));
   EXPECT_FALSE(file.Create(dir / "fehlt", "tmp"));
-  WriteText(dir / "datei", "x");
+  WriteFileBytes(dir / "datei", "x");
   EXPECT_FALSE(file.Create(dir / "datei", "tmp"));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Write("x", 1));

@@ -50,12 +50,12 @@ struct Tools : GpsFixture {
   void Done() { RebuildDayList(*gps); }
   std::vector<std::string> LocationNames() const {
     std::vector<std::string> names;
-    for (const auto& l : gps->Locations) names.push_back(l->Name);
+    for (const auto& l : gps->Locations) names.push_back(l->Name.str());
     return names;
   }
   std::vector<std::string> PointNames() const {
     std::vector<std::string> names;
-    for (const auto& p : gps->GpsPoints) names.push_back(p->Name);
+    for (const auto& p : gps->GpsPoints) names.push_back(p->Name.str());
     return names;
   }
 };
@@ -331,7 +331,7 @@ TEST(LocationTools, AddNeedsALayerWithADayList) {
 TEST(LocationTools, AddToAGpsFileWithoutPoints) {
   TempFolder dir;
   const std::string file = dir / "leer.gpx";
-  WriteText(file, GpsDocument("<upt lat=\"1\" lon=\"2\"><name>Depot</name></upt>\n"));
+  WriteFileBytes(file, GpsDocument("<upt lat=\"1\" lon=\"2\"><name>Depot</name></upt>\n"));
   Tools t;
   t.gps->SelectedPoint = 4;
   t.main.Layers[0]->Engine->GpsFile = file;
@@ -356,13 +356,13 @@ TEST(LocationTools, AddToAGpsFileWithoutPoints) {
   ASSERT_EQ(t.gps->Locations.size(), 2u);
   const COSMGPS& l = *t.gps->Locations.back();
   EXPECT_EQ(l.Name, name);
-  EXPECT_TRUE(HasTimeStampForm(l.Name)) << l.Name;
+  EXPECT_TRUE(HasTimeStampForm(l.Name.str())) << l.Name;
   EXPECT_EQ(l.Lon, LonAt(210));
   EXPECT_EQ(l.Lat, LatAt(70));
   EXPECT_EQ(l.User, 1);
   EXPECT_EQ(l.Color, 0xFFF03030u);
-  for (const std::string* text : {&l.Id, &l.Location, &l.Zip, &l.AddLocation, &l.AreaCode, &l.Type, &l.DeleteFlag,
-                                  &l.DeleteDate, &l.DeleteUser, &l.Driver, &l.Km}) {
+  for (const CGpsText* text : {&l.Id, &l.Location, &l.Zip, &l.AddLocation, &l.AreaCode, &l.Type, &l.DeleteFlag,
+                               &l.DeleteDate, &l.DeleteUser, &l.Driver, &l.Km}) {
     EXPECT_TRUE(text->empty());
   }
   EXPECT_EQ(t.gps->SelectedPoint, -1);

@@ -1,13 +1,14 @@
 #include "mapdata/map_folder.h"
 
+#include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <latch>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,16 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBare = "MELVOMapData.HLP";
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -39,29 +30,19 @@ size_t Count(const std::string& text, const std::string& what) {
 class MapFolderTest : public testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quorvane-mapfolder-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(folder_.Path().empty());
+    dir_ = folder_.Path();
     fs::create_directory(dir_ / "karte");
     fs::create_directory(dir_ / "zweite");
-    WriteText(dir_ / "datei", "x");
-    Remember("QUORVANE_HKLM", oldHklm_);
-    Remember("QUORVANE_HKCU", oldHkcu_);
+    WriteFileBytes(dir_ / "datei", "x");
     UseRegistryFiles(dir_ / "HKLM.ini", dir_ / "HKCU.ini");
-  }
-
-  void TearDown() override {
-    Restore("QUORVANE_HKLM", oldHklm_);
-    Restore("QUORVANE_HKCU", oldHkcu_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   void UseRegistryFiles(const fs::path& hklm, const fs::path& hkcu) {
     hklm_ = hklm;
     hkcu_ = hkcu;
-    setenv("QUORVANE_HKLM", hklm.c_str(), 1);
-    setenv("QUORVANE_HKCU", hkcu.c_str(), 1);
+    hklmVariable_.Set(hklm.string());
+    hkcuVariable_.Set(hkcu.string());
   }
 
   // "{T}" stands for the test folder, "{LONG}" for a path far over the value limit.
@@ -76,28 +57,17 @@ protected:
   void SetRegistry(const fs::path& file, const char* text) const {
     std::error_code ignored;
     fs::remove(file, ignored);
-    if (text != nullptr) WriteText(file, Expand(text));
+    if (text != nullptr) WriteFileBytes(file, Expand(text));
   }
 
-  fs::path dir_;
+  fs::path dir_;  // the temp folder
   fs::path hklm_;
   fs::path hkcu_;
 
 private:
-  static void Remember(const char* name, std::optional<std::string>& slot) {
-    const char* value = std::getenv(name);
-    if (value != nullptr) slot = value;
-  }
-  static void Restore(const char* name, const std::optional<std::string>& slot) {
-    if (slot) {
-      setenv(name, slot->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-
-  std::optional<std::string> oldHklm_;
-  std::optional<std::string> oldHkcu_;
+  TempFolder folder_;
+  ScopedEnvVar hklmVariable_{"QUORVANE_HKLM", nullptr};
+  ScopedEnvVar hkcuVariable_{"QUORVANE_HKCU", nullptr};
 };
 
 // ---- LocateMapMarker ----
@@ -164,16 +134,16 @@ TEST_F(MapFolderTest, ValueLimitIsTwoHundredFiftyNineCharacters) {
   fs::create_directory(fits);
   fs::create_directory(tooLong);
 
-  WriteText(hklm_, "[Software\\TURVEN\\Tachograph]\nMapPath=" + fits + "\n");
+  WriteFileBytes(hklm_, "[Software\\TURVEN\\Tachograph]\nMapPath=" + fits + "\n");
   EXPECT_EQ(LocateMapMarker(), fits + "/MELVOMapData.HLP");
 
-  WriteText(hklm_, "[Software\\TURVEN\\Tachograph]\nMapPath=" + tooLong + "\n");
+  WriteFileBytes(hklm_, "[Software\\TURVEN\\Tachograph]\nMapPath=" + tooLong + "\n");
   EXPECT_EQ(LocateMapMarker(), kBare);
 }
 
 TEST_F(MapFolderTest, LocateMapMarkerLeavesBothKeysBehindWhenNoneExists) {
   LocateMapMarker();
-  const std::string text = ReadText(hklm_);
+  const std::string text = ReadFileBytes(hklm_);
   EXPECT_EQ(Count(text, "[Software\\TURVEN\\Tachograph]"), 1u) << text;
   EXPECT_EQ(Count(text, "[Software\\Wow6432Node\\TURVEN\\Tachograph]"), 1u) << text;
 }
@@ -199,7 +169,7 @@ TEST_F(MapFolderTest, ConcurrentCallersAgree) {
     ASSERT_EQ(results[t].size(), static_cast<size_t>(kRounds));
     for (const std::string& r : results[t]) EXPECT_EQ(r, expected) << "thread " << t;
   }
-  EXPECT_EQ(Count(ReadText(hklm_), "[Software\\TURVEN\\Tachograph]"), 1u);
+  EXPECT_EQ(Count(ReadFileBytes(hklm_), "[Software\\TURVEN\\Tachograph]"), 1u);
 }
 
 // ---- RegistryKey ----
@@ -208,7 +178,7 @@ TEST_F(MapFolderTest, OpenKeyCreatesAMissingKeyAsAnEmptyGroup) {
   RegistryKey key;
   EXPECT_EQ(key.OpenKey(false, "Software\\TURVEN\\Neu", kKeyRead), 0);
   EXPECT_TRUE(key.IsOpen());
-  EXPECT_EQ(ReadText(hkcu_), "[Software\\TURVEN\\Neu]\n");
+  EXPECT_EQ(ReadFileBytes(hkcu_), "[Software\\TURVEN\\Neu]\n");
   EXPECT_FALSE(fs::exists(hklm_)) << "the user root was asked for";
   char buffer[16] = {};
   EXPECT_EQ(key.QueryValue("MapPath", buffer, sizeof buffer), -1);
@@ -257,7 +227,7 @@ TEST_F(MapFolderTest, QueryValueStoresTextAndTerminatorWithinTheLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "text " << c.textLength << ", buffer " << c.bufferSize);
     const std::string text(c.textLength, 'v');
-    WriteText(hklm_, "[Software\\TURVEN\\Probe]\nWert=" + text + "\n");
+    WriteFileBytes(hklm_, "[Software\\TURVEN\\Probe]\nWert=" + text + "\n");
     RegistryKey key;
     ASSERT_EQ(key.OpenKey(true, "Software\\TURVEN\\Probe", kKeyRead), 0);
     std::vector<char> buffer(4096, '#');

@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -18,6 +16,8 @@
 
 #include "mapdata/map_folder.h"
 #include "platform/memory_status.h"
+#include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 // Readable failure messages for rectangles.
@@ -29,23 +29,6 @@ namespace {
 
 constexpr int64_t kOverLargest = kLargestLoadedFile + 1;  // [bytes]
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 std::string Budget(int64_t aboveReserve) { return std::to_string(kLoadReserve + aboveReserve); }
 
 // Bytes that differ from file to file, so a buffer filled from the wrong file shows.
@@ -55,20 +38,10 @@ std::string Pattern(int64_t size, int seed) {
   return bytes;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A file of the given size without writing its blocks.
 void WriteSparse(const std::string& path, int64_t size) {
-  WriteBytes(path, "");
+  WriteFileBytes(path, "");
   std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Le32(int32_t value) {
@@ -85,7 +58,7 @@ bool BufferHolds(const uint8_t* buffer, const std::string& bytes) {
 // engine sets its layers up: shapefiles first, object layers, then the
 // places and GPS layers.
 class MapLoaderTest : public testing::Test {
-protected:
+public:  // the rows of the tables below build their layers through these
   MapLoaderTest() : set_(folder_ / kMapMarkerName) {}
 
   MapLayerData& Add(int32_t kind) {
@@ -97,7 +70,7 @@ protected:
   MapLayerData& AddShape(const std::string& name, int64_t size) {
     MapLayerData& layer = Add(kLayerShapes);
     layer.ShapeFile = folder_ / name;
-    if (size >= 0) WriteBytes(layer.ShapeFile, Pattern(size, static_cast<int>(layers_.size())));
+    if (size >= 0) WriteFileBytes(layer.ShapeFile, Pattern(size, static_cast<int>(layers_.size())));
     return layer;
   }
 
@@ -106,8 +79,8 @@ protected:
     MapLayerData& layer = Add(kLayerObjects);
     layer.ObjectsFile = set_.ObjectsFile(n);
     layer.IndexFile = set_.IndexFile(n);
-    if (data >= 0) WriteBytes(layer.ObjectsFile, Pattern(data, n));
-    if (index >= 0) WriteBytes(layer.IndexFile, Pattern(index, n + 100));
+    if (data >= 0) WriteFileBytes(layer.ObjectsFile, Pattern(data, n));
+    if (index >= 0) WriteFileBytes(layer.IndexFile, Pattern(index, n + 100));
     return layer;
   }
 
@@ -118,10 +91,10 @@ protected:
     MapLayerData& layer = AddObjects(n, data, 400);
     std::string list;
     for (const auto& [minLon, maxLon] : bands) list += Le32(minLon) + Le32(maxLon);
-    WriteBytes(set_.IndexPartsList(n), list + listTail);
+    WriteFileBytes(set_.IndexPartsList(n), list + listTail);
     for (size_t i = 0; i < parts.size(); ++i) {
       const std::string path = set_.IndexPartFile(n, static_cast<int>(i));
-      if (parts[i] >= 0 && !path.empty()) WriteBytes(path, Pattern(parts[i], n + 200 + static_cast<int>(i)));
+      if (parts[i] >= 0 && !path.empty()) WriteFileBytes(path, Pattern(parts[i], n + 200 + static_cast<int>(i)));
     }
     return layer;
   }
@@ -129,7 +102,7 @@ protected:
   // The places and GPS layers, pointed at a loadable file to show they are left alone.
   void AddOthers() {
     const std::string someFile = folder_ / "other";
-    WriteBytes(someFile, Pattern(100, 1));
+    WriteFileBytes(someFile, Pattern(100, 1));
     for (int32_t kind : {kLayerPlaces, kLayerGps}) {
       MapLayerData& layer = Add(kind);
       layer.ObjectsFile = someFile;
@@ -181,14 +154,14 @@ protected:
   static void CheckContents(const MapLayerData& layer) {
     const std::string& dataFile = layer.Kind == kLayerShapes ? layer.ShapeFile : layer.ObjectsFile;
     if (layer.DataBuffer) {
-      const std::string bytes = ReadBytes(dataFile);
+      const std::string bytes = ReadFileBytes(dataFile);
       EXPECT_EQ(layer.DataSize, static_cast<int64_t>(bytes.size())) << dataFile;
       EXPECT_TRUE(BufferHolds(layer.DataBuffer.get(), bytes)) << dataFile;
     } else {
       EXPECT_EQ(layer.DataSize, 0) << dataFile;
     }
     if (layer.IndexBuffer) {
-      const std::string bytes = ReadBytes(layer.IndexFile);
+      const std::string bytes = ReadFileBytes(layer.IndexFile);
       EXPECT_EQ(layer.IndexSize, static_cast<int64_t>(bytes.size())) << layer.IndexFile;
       EXPECT_TRUE(BufferHolds(layer.IndexBuffer.get(), bytes)) << layer.IndexFile;
     } else {
@@ -196,7 +169,7 @@ protected:
     }
     for (const auto& part : layer.IndexParts) {
       if (!part->PartBuffer) continue;
-      const std::string bytes = ReadBytes(part->PartPath);
+      const std::string bytes = ReadFileBytes(part->PartPath);
       EXPECT_EQ(part->PartSize, static_cast<int64_t>(bytes.size())) << part->PartPath;
       EXPECT_TRUE(BufferHolds(part->PartBuffer.get(), bytes)) << part->PartPath;
       EXPECT_EQ(part->PartBuffer[bytes.size()], 0) << "the extra byte is zero: " << part->PartPath;
@@ -214,39 +187,76 @@ protected:
 
 struct BudgetRow {
   const char* name;
+  void (*layers)(MapLoaderTest&);
   int64_t aboveReserve;  // [bytes] budget beyond the reserve
   const char* states;
-  int32_t loaded;
+  std::optional<int32_t> loaded;  // none: not looked at
 };
 
 void PrintTo(const BudgetRow& row, std::ostream* out) { *out << row.name; }
 
 // Shapefiles of 300 and 500 bytes; five object layers A to E, each 1000 bytes
 // of data and 200 of index, loaded from E backwards.
+void ShapesAndFiveLayers(MapLoaderTest& t) {
+  t.AddShape("states.shp", 300);
+  t.AddShape("borders.shp", 500);
+  for (int n : {73, 72, 71, 70, 69}) t.AddObjects(n, 1000, 200);
+  t.AddOthers();
+}
+
+// Part sizes count against the budget in the first pass without being tested,
+// and not at all in the index pass.
+void SplitBetweenTwo(MapLoaderTest& t) {
+  t.AddObjects(73, 1000, 200);
+  t.AddSplit(72, 1000, {{0, 1}, {1, 2}, {2, 3}}, {100, 100, 100});
+  t.AddObjects(71, 1000, 200);
+}
+
+void SplitBeforeALargeLayer(MapLoaderTest& t) {
+  t.AddObjects(73, 1000, 200);
+  t.AddSplit(72, 1000, {{0, 1}, {1, 2}, {2, 3}}, {100, 100, 100});
+  t.AddObjects(71, 100000, 200);  // ends the first pass
+  t.AddObjects(70, 1000, 200);
+}
+
+// The layer where the first pass stops keeps its parts list, so the index pass
+// passes it by and its parts stay on disk.
+void SplitWhereTheFirstPassStops(MapLoaderTest& t) {
+  t.AddObjects(73, 1000, 200);
+  t.AddSplit(72, 100000, {{0, 1}, {1, 2}}, {100, 100});
+  t.AddObjects(71, 1000, 200);
+}
+
 const BudgetRow kBudgetRows[] = {
-    {"plenty", int64_t{1} << 40, "SSBBBBB--", 7},
+    {"plenty", ShapesAndFiveLayers, int64_t{1} << 40, "SSBBBBB--", 7},
     // E and D (2400) fit, C does not; both shapefiles fit; then C's index alone.
-    {"last_two_then_shapes_then_one_index", 3500, "SS--IBB--", 5},
+    {"last_two_then_shapes_then_one_index", ShapesAndFiveLayers, 3500, "SS--IBB--", 5},
     // After S2 the 300 bytes of S1 no longer fit; C's index fits exactly.
-    {"shapes_stop_at_first_misfit", 3100, "-S--IBB--", 4},
+    {"shapes_stop_at_first_misfit", ShapesAndFiveLayers, 3100, "-S--IBB--", 4},
     // S2 does not fit, so pass 2 ends although S1 would; two indexes then fit.
-    {"shape_pass_ends_early", 2800, "---IIBB--", 4},
-    {"budget_at_reserve", 0, "---------", 0},
-    {"budget_below_reserve", -kLoadReserve, "---------", 0},
+    {"shape_pass_ends_early", ShapesAndFiveLayers, 2800, "---IIBB--", 4},
+    {"budget_at_reserve", ShapesAndFiveLayers, 0, "---------", 0},
+    {"budget_below_reserve", ShapesAndFiveLayers, -kLoadReserve, "---------", 0},
+    // 71 takes 1200; 72's data takes the last 1000 although its 300 bytes of
+    // parts overdraw the budget; 73's index (200) then no longer fits.
+    {"first_pass_takes_part_sizes_untested", SplitBetweenTwo, 2400, "-PB", 2},
+    // 70 leaves 400: 71's index takes 200, 72's parts take nothing, 73's index the last 200.
+    {"index_pass_leaves_part_sizes_out_of_the_budget", SplitBeforeALargeLayer, 1600, "IpIB", 4},
+    {"split_layer_where_first_pass_stops_keeps_parts_on_disk", SplitWhereTheFirstPassStops, 1400, "ILB",
+     std::nullopt},
 };
 
 class MapLoaderBudgetTest : public MapLoaderTest, public testing::WithParamInterface<BudgetRow> {};
 
 TEST_P(MapLoaderBudgetTest, PassesShareTheBudgetInOrder) {
   const BudgetRow& row = GetParam();
-  AddShape("states.shp", 300);
-  AddShape("borders.shp", 500);
-  for (int n : {73, 72, 71, 70, 69}) AddObjects(n, 1000, 200);
-  AddOthers();
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(row.aboveReserve));
+  row.layers(*this);
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, Budget(row.aboveReserve));
   Load();
   EXPECT_EQ(States(), row.states);
-  EXPECT_EQ(progressDone2_.load(), row.loaded);
+  if (row.loaded) {
+    EXPECT_EQ(progressDone2_.load(), *row.loaded);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MapLoaderBudgetTest, testing::ValuesIn(kBudgetRows),
@@ -258,7 +268,7 @@ TEST_F(MapLoaderTest, SplitIndexListsLetteredPartsWithTheirBands) {
   const std::vector<std::pair<int32_t, int32_t>> bands = {
       {-1800000000, -50000000}, {-50000000, 100000000}, {100000000, 1800000000}};
   MapLayerData& layer = AddSplit(73, 1000, bands, {120, 80, 0});
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
   Load();
   EXPECT_EQ(States(), "P");
   EXPECT_EQ(layer.IndexBuffer, nullptr) << "the unsplit index is not loaded";
@@ -304,7 +314,7 @@ TEST_P(MapLoaderPartsListTest, PartsFollowTheList) {
     sizes.push_back(i == row.missingPart ? -1 : 40 + i);
   }
   MapLayerData& layer = AddSplit(12, 1000, bands, sizes, row.tail);
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
   Load();
   EXPECT_EQ(States(), row.states);
   ASSERT_EQ(layer.IndexParts.size(), row.parts);
@@ -323,43 +333,6 @@ TEST_P(MapLoaderPartsListTest, PartsFollowTheList) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, MapLoaderPartsListTest, testing::ValuesIn(kPartsListRows),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Part sizes count against the budget in the first pass without being tested,
-// and not at all in the index pass.
-TEST_F(MapLoaderTest, FirstPassTakesPartSizesUntested) {
-  AddObjects(73, 1000, 200);
-  AddSplit(72, 1000, {{0, 1}, {1, 2}, {2, 3}}, {100, 100, 100});
-  AddObjects(71, 1000, 200);
-  // 71 takes 1200; 72's data takes the last 1000 although its 300 bytes of
-  // parts overdraw the budget; 73's index (200) then no longer fits.
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(2400));
-  Load();
-  EXPECT_EQ(States(), "-PB");
-  EXPECT_EQ(progressDone2_.load(), 2);
-}
-
-TEST_F(MapLoaderTest, IndexPassLeavesPartSizesOutOfTheBudget) {
-  AddObjects(73, 1000, 200);
-  AddSplit(72, 1000, {{0, 1}, {1, 2}, {2, 3}}, {100, 100, 100});
-  AddObjects(71, 100000, 200);  // ends the first pass
-  AddObjects(70, 1000, 200);
-  // 70 leaves 400: 71's index takes 200, 72's parts take nothing, 73's index the last 200.
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(1600));
-  Load();
-  EXPECT_EQ(States(), "IpIB");
-  EXPECT_EQ(progressDone2_.load(), 4);
-}
-
-// The layer where the first pass stops keeps its parts list, so the index pass
-// passes it by and its parts stay on disk.
-TEST_F(MapLoaderTest, SplitLayerWhereFirstPassStopsKeepsPartsOnDisk) {
-  AddObjects(73, 1000, 200);
-  AddSplit(72, 100000, {{0, 1}, {1, 2}}, {100, 100});
-  AddObjects(71, 1000, 200);
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(1400));
-  Load();
-  EXPECT_EQ(States(), "ILB");
-}
 
 // ---- Odd files ----
 
@@ -389,8 +362,8 @@ const OddFileRow kOddFileRows[] = {
      },
      "SBBI"},
     {"empty_data_loads_index_alone",
-     [](MapLoaderTest&, MapLayerData& l) { WriteBytes(l.ObjectsFile, ""); }, "SBBI"},
-    {"empty_index_loads_nothing", [](MapLoaderTest&, MapLayerData& l) { WriteBytes(l.IndexFile, ""); },
+     [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.ObjectsFile, ""); }, "SBBI"},
+    {"empty_index_loads_nothing", [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.IndexFile, ""); },
      "SBB-"},
 };
 
@@ -401,7 +374,7 @@ TEST_P(MapLoaderOddFileTest, OtherLayersLoadAsUsual) {
   AddObjects(72, 1000, 200);
   MapLayerData& odd = AddObjects(71, 1000, 200);
   row.spoil(*this, odd);
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
   Load();
   EXPECT_EQ(States(), row.states);
 }
@@ -413,7 +386,7 @@ TEST_F(MapLoaderTest, ShapefileOverLargestIsSkippedAndTheNextOneLoaded) {
   AddShape("states.shp", 300);
   WriteSparse(AddShape("borders.shp", 0).ShapeFile, kOverLargest);
   AddShape("missing.shp", -1);
-  ScopedEnv budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, Budget(int64_t{1} << 40));
   Load();
   EXPECT_EQ(States(), "S--");
   EXPECT_EQ(progressDone2_.load(), 1);
@@ -458,7 +431,7 @@ TEST_P(BoundsFileTest, ReadsFourValuesInFileOrder) {
   const BoundsRow& row = GetParam();
   TempFolder folder;
   const MapFileSet set(folder / kMapMarkerName);
-  if (row.file) WriteBytes(set.BoundsFile(), *row.file);
+  if (row.file) WriteFileBytes(set.BoundsFile(), *row.file);
   PlainRect64 bounds = kUntouched;
   EXPECT_EQ(ReadBoundsFile(set.MarkerPath(), bounds), row.read);
   EXPECT_EQ(bounds, row.bounds);

@@ -1,5 +1,7 @@
 #include "mapdata/memory_report.h"
 
+#include "tests/support/scoped_env.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -47,22 +49,6 @@ std::optional<std::array<int64_t, 8>> ParseReport(const std::string& text) {
   return numbers;
 }
 
-class ScopedBudgetVariable {
-public:
-  explicit ScopedBudgetVariable(const char* value) {
-    if (const char* old = std::getenv(platform::kMemoryBudgetVariable)) old_ = old;
-    if (value) setenv(platform::kMemoryBudgetVariable, value, 1);
-    else unsetenv(platform::kMemoryBudgetVariable);
-  }
-  ~ScopedBudgetVariable() {
-    if (old_) setenv(platform::kMemoryBudgetVariable, old_->c_str(), 1);
-    else unsetenv(platform::kMemoryBudgetVariable);
-  }
-
-private:
-  std::optional<std::string> old_;
-};
-
 struct Report {
   int result = 0;
   int64_t freePhysical = -1;
@@ -99,7 +85,7 @@ TEST(MemoryReportTest, FormatsKilobytesRightAlignedInSevenColumns) {
 }
 
 TEST(MemoryReportTest, WritesEightLinesAgreeingWithTheOutput) {
-  ScopedBudgetVariable unset(nullptr);
+  ScopedEnvVar unset(platform::kMemoryBudgetVariable, nullptr);
   const Report report = RunReport();
   ASSERT_EQ(report.result, 0);
   const auto numbers = ParseReport(report.text);
@@ -140,7 +126,7 @@ class MemoryBudgetOverrideTest : public testing::TestWithParam<OverrideRow> {};
 
 TEST_P(MemoryBudgetOverrideTest, SetsTheOutputOnlyWhenValid) {
   const OverrideRow& row = GetParam();
-  ScopedBudgetVariable budget(row.value);
+  ScopedEnvVar budget(platform::kMemoryBudgetVariable, row.value);
   const Report report = RunReport();
   ASSERT_EQ(report.result, 0);
   const auto numbers = ParseReport(report.text);

@@ -4,62 +4,18 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mapdata/map_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/map_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-// --- Writers for the little-endian file formats of Parts 2.2 and 2.3. ---
-
-void PutLe(std::string& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-struct Rec {
-  int64_t id = 0;
-  uint32_t points = 1;
-  int32_t minLat = 0, minLon = 0, maxLat = 0, maxLon = 0;
-  int64_t offset = 0;
-};
-
-std::string IndexBytes(const std::vector<Rec>& records) {
-  std::string out;
-  for (const Rec& r : records) {
-    PutLe(out, static_cast<uint64_t>(r.id), 8);
-    PutLe(out, r.points, 4);
-    PutLe(out, 0xA5A5A5A5u, 4);  // reserved, never read
-    PutLe(out, static_cast<uint32_t>(r.minLat), 4);
-    PutLe(out, static_cast<uint32_t>(r.minLon), 4);
-    PutLe(out, static_cast<uint32_t>(r.maxLat), 4);
-    PutLe(out, static_cast<uint32_t>(r.maxLon), 4);
-    PutLe(out, static_cast<uint64_t>(r.offset), 8);
-  }
-  return out;
-}
-
-std::string NameIndexBytes(const std::vector<std::pair<int64_t, int64_t>>& entries) {
-  std::string out;
-  for (auto [id, offset] : entries) {
-    PutLe(out, static_cast<uint64_t>(id), 8);
-    PutLe(out, static_cast<uint64_t>(offset), 8);
-  }
-  return out;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using Rec = TestIndexRecord;
 
 std::unique_ptr<uint8_t[]> Buffer(const std::string& bytes, size_t size) {
   auto buffer = std::make_unique<uint8_t[]>(size);
@@ -97,8 +53,8 @@ protected:
 
   // Writes the data and index files of layer 1.
   void WriteLayer(const std::vector<Rec>& records, const std::string& data = std::string(64, 'd')) {
-    WriteFile(set_.ObjectsFile(1), data);
-    WriteFile(set_.IndexFile(1), IndexBytes(records));
+    WriteFileBytes(set_.ObjectsFile(1), data);
+    WriteFileBytes(set_.IndexFile(1), TestIndexBytes(records));
   }
 
   // Layer 1 as the loader leaves it: on disk, or with data and index (or
@@ -111,8 +67,8 @@ protected:
     for (size_t i = 0; i < parts.size(); ++i) {
       auto part = std::make_unique<COSMThreadObj>();
       part->PartPath = set_.IndexPartFile(1, static_cast<int>(i));
-      const std::string bytes = IndexBytes(parts[i].records);
-      WriteFile(part->PartPath, bytes);
+      const std::string bytes = TestIndexBytes(parts[i].records);
+      WriteFileBytes(part->PartPath, bytes);
       part->PartSize = static_cast<int64_t>(bytes.size());
       part->MinLon = parts[i].minLon;
       part->MaxLon = parts[i].maxLon;
@@ -120,11 +76,11 @@ protected:
       layer.IndexParts.push_back(std::move(part));
     }
     if (source == Source::Memory) {
-      const std::string data = ReadFile(layer.ObjectsFile);
+      const std::string data = ReadFileBytes(layer.ObjectsFile);
       layer.DataBuffer = Buffer(data, data.size());
       layer.DataSize = static_cast<int64_t>(data.size());
       if (parts.empty()) {
-        const std::string index = ReadFile(layer.IndexFile);
+        const std::string index = ReadFileBytes(layer.IndexFile);
         layer.IndexBuffer = Buffer(index, index.size());
         layer.IndexSize = static_cast<int64_t>(index.size());
       }
@@ -133,8 +89,8 @@ protected:
   }
 
   void WriteNames(const std::vector<std::pair<int64_t, int64_t>>& entries, const std::string& names) {
-    WriteFile(set_.NamesIndexFile(1), NameIndexBytes(entries));
-    WriteFile(set_.NamesFile(1), names);
+    WriteFileBytes(set_.NamesIndexFile(1), TestNamesIndexBytes(entries));
+    WriteFileBytes(set_.NamesFile(1), names);
   }
 };
 
@@ -144,7 +100,7 @@ constexpr IndexQuery kView{100, 200, 300, 400};  // lat 100..300, lon 200..400
 
 TEST(ObjectIndexRecordTest, DecodesLittleEndianFieldsAtTheirOffsets) {
   const std::string bytes =
-      IndexBytes({{-2, 0xFFFFFFFFu, -900000000, -1800000000, 900000000, 1800000000, 0x0102030405060708}});
+      TestIndexBytes({{-2, 0xFFFFFFFFu, -900000000, -1800000000, 900000000, 1800000000, 0x0102030405060708}});
   ASSERT_EQ(bytes.size(), 40u);
   const ObjectIndexRecord r = DecodeObjectIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(r.ObjectId, -2);
@@ -168,12 +124,12 @@ TEST(ObjectIndexRecordTest, BranchFreeBoxTestMatchesTheFourComparisonsAtTheExtre
           for (bool onLon : {true, false}) {
             Rec rec{1, 1, 0, 0, 0, 0};
             IndexQuery q{-10, -10, 10, 10};
-            (onLon ? rec.minLon : rec.minLat) = lo;
-            (onLon ? rec.maxLon : rec.maxLat) = hi;
+            (onLon ? rec.MinLon : rec.MinLat) = lo;
+            (onLon ? rec.MaxLon : rec.MaxLat) = hi;
             (onLon ? q.MinLon : q.MinLat) = qMin;
             (onLon ? q.MaxLon : q.MaxLat) = qMax;
             const bool expected = !(lo > qMax || hi < qMin);
-            const std::string bytes = IndexBytes({rec});
+            const std::string bytes = TestIndexBytes({rec});
             ASSERT_EQ(IndexRecordMeetsQuery(reinterpret_cast<const uint8_t*>(bytes.data()), ClampIndexQuery(q)),
                       expected)
                 << qMin << " " << qMax << " " << lo << " " << hi << " " << onLon;
@@ -241,10 +197,10 @@ TEST_F(ObjectIndexTest, ScansWholeRecordsOfTheIndexFile) {
       {"shorter than one record", 0, 39, 0},
   };
   for (const SizeCase& c : cases) {
-    std::string index = IndexBytes(std::vector<Rec>(c.records, Rec{7, 1, 150, 250, 250, 350}));
+    std::string index = TestIndexBytes(std::vector<Rec>(c.records, Rec{7, 1, 150, 250, 250, 350}));
     index.append(c.extraBytes, '\x11');
-    WriteFile(set_.ObjectsFile(1), "data");
-    WriteFile(set_.IndexFile(1), index);
+    WriteFileBytes(set_.ObjectsFile(1), "data");
+    WriteFileBytes(set_.IndexFile(1), index);
     for (Source source : kSources) {
       SCOPED_TRACE(std::string(c.what) + ", " + Name(source));
       const Scan scan = RunScan(Layer(source), kView);
@@ -275,13 +231,13 @@ TEST_F(ObjectIndexTest, InMemoryIndexIsScannedForTheDiskSizeButNeverPastItsBuffe
   WriteLayer(records);
   // Buffer shorter than the file (4.5 records): whole records of the buffer only.
   MapLayerData shorter = Layer(Source::Memory);
-  const std::string index = ReadFile(shorter.IndexFile);
+  const std::string index = ReadFileBytes(shorter.IndexFile);
   shorter.IndexSize = 180;
   shorter.IndexBuffer = Buffer(index, 180);
   EXPECT_EQ(RunScan(shorter, kView).ids, (Ids{0, 1, 2, 3}));
   // File shorter than the buffer (the file shrank): the disk size counts.
   MapLayerData longer = Layer(Source::Memory);
-  WriteFile(set_.IndexFile(1), IndexBytes({records.begin(), records.begin() + 6}));
+  WriteFileBytes(set_.IndexFile(1), TestIndexBytes({records.begin(), records.begin() + 6}));
   EXPECT_EQ(RunScan(longer, kView).ids, (Ids{0, 1, 2, 3, 4, 5}));
 }
 
@@ -325,11 +281,11 @@ TEST_F(ObjectIndexTest, ChunksOfExactly65536RecordsGiveTheSameVisitsFromMemoryAn
   const int total = 2 * static_cast<int>(kIndexChunkRecords) + 5;
   std::vector<Rec> records(total, Rec{0, 1, 0, 0, 10, 10});  // outside the view
   const int inside[] = {0, 65535, 65536, 65537, 131071, 131072, total - 1};
-  for (int i = 0; i < total; ++i) records[i].id = i;
+  for (int i = 0; i < total; ++i) records[i].Id = i;
   for (int i : inside) records[i] = {i, 1, 150, 250, 250, 350};
-  std::string index = IndexBytes(records) + std::string(13, 'x');
-  WriteFile(set_.ObjectsFile(1), "d");
-  WriteFile(set_.IndexFile(1), index);
+  std::string index = TestIndexBytes(records) + std::string(13, 'x');
+  WriteFileBytes(set_.ObjectsFile(1), "d");
+  WriteFileBytes(set_.IndexFile(1), index);
   for (Source source : kSources) {
     SCOPED_TRACE(Name(source));
     const MapLayerData layer = Layer(source);
@@ -373,7 +329,7 @@ TEST_F(ObjectIndexTest, ReadsObjectRecordsWhollyInsideTheDataOrSkipsThem) {
   std::vector<uint8_t> buffer(kObjectBufferSize);
   for (const ReadCase& c : cases) {
     const ObjectIndexRecord record = DecodeObjectIndexRecord(
-        reinterpret_cast<const uint8_t*>(IndexBytes({c.record}).data()));
+        reinterpret_cast<const uint8_t*>(TestIndexBytes({c.record}).data()));
     for (Source source : kSources) {
       SCOPED_TRACE(std::string(c.what) + ", " + Name(source));
       const MapLayerData layer = Layer(source);
@@ -409,7 +365,7 @@ TEST_F(ObjectIndexTest, RecordsPointingPastTheEndOfTheDataAreSkippedAlike) {
     });
     EXPECT_EQ(read, Ids{1});
     ASSERT_TRUE(ReadObjectRecord(layer, DecodeObjectIndexRecord(reinterpret_cast<const uint8_t*>(
-                                            IndexBytes({{1, 1, 0, 0, 0, 0, 0}}).data())),
+                                            TestIndexBytes({{1, 1, 0, 0, 0, 0, 0}}).data())),
                                  buffer.data(), kObjectBufferSize));
     EXPECT_EQ(ObjectPointLat(buffer.data(), 0), -5);
     EXPECT_EQ(ObjectPointLon(buffer.data(), 0), 7);
@@ -487,8 +443,8 @@ TEST_F(ObjectIndexTest, LooksUpTheSeventhFieldOfTheNamesLine) {
 
 TEST_F(ObjectIndexTest, NamesIndexWithPartialEntryAndMissingFiles) {
   WriteNames({{3, 0}}, Fields(8));
-  std::string index = NameIndexBytes({{3, 0}}) + "\x01\x02\x03\x04";  // 20 bytes: one entry
-  WriteFile(set_.NamesIndexFile(1), index);
+  std::string index = TestNamesIndexBytes({{3, 0}}) + "\x01\x02\x03\x04";  // 20 bytes: one entry
+  WriteFileBytes(set_.NamesIndexFile(1), index);
   const MapLayerData layer = Layer(Source::Disk);
   EXPECT_EQ(LookUpObjectName(layer, 3), "Hauptstra\xDF" "e");
   std::remove(set_.NamesFile(1).c_str());

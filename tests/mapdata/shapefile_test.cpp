@@ -3,6 +3,7 @@
 #include "mapdata/shapefile.h"
 
 #include "mapdata/layer_data.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -126,10 +126,6 @@ int Walk(const std::string& shp, Collector& out, const ShapeQuery& query = World
                           out, index, counts);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 const std::vector<Pt> kSquare = {{10, 50}, {11, 50}, {11, 51}, {10, 51}, {10, 50}};
 
 }  // namespace
@@ -166,7 +162,7 @@ TEST(ShapefileRead, LengthMismatchIsRejectedWithATimingLine) {
   MapLayerData layer;
   layer.Kind = kLayerShapes;
   layer.ShapeFile = dir / "bad.shp";
-  WriteFile(layer.ShapeFile, ShpBuilder().Shp(50) + "xx");
+  WriteFileBytes(layer.ShapeFile, ShpBuilder().Shp(50) + "xx");
   Collector seen;
   testing::internal::CaptureStderr();
   const int result = ReadShapefile(layer, World(), seen);
@@ -304,7 +300,7 @@ TEST(ShapefileRead, LoadedBufferIsUsedInsteadOfTheFile) {
   MapLayerData layer;
   layer.Kind = kLayerShapes;
   layer.ShapeFile = dir / "states.shp";
-  WriteFile(layer.ShapeFile, ShpBuilder().Add(Shape(3, {0}, kSquare)).Shp());
+  WriteFileBytes(layer.ShapeFile, ShpBuilder().Add(Shape(3, {0}, kSquare)).Shp());
   const std::string loaded = ShpBuilder().Add(Shape(3, {0}, {{1, 1}, {2, 2}})).Shp();
   layer.DataBuffer = std::make_unique<uint8_t[]>(loaded.size() + 1);
   std::memcpy(layer.DataBuffer.get(), loaded.data(), loaded.size());
@@ -333,8 +329,8 @@ TEST(ShapefileRead, IndexBesideTheFileMendsAGap) {
   builder.Add(Shape(3, {0}, kSquare)).Gap(40).Add(Shape(3, {0}, {{1, 1}, {2, 2}}));
   MapLayerData layer;
   layer.ShapeFile = dir / "borders.shp";
-  WriteFile(layer.ShapeFile, builder.Shp());
-  WriteFile(dir / "borders.shx", builder.Shx());
+  WriteFileBytes(layer.ShapeFile, builder.Shp());
+  WriteFileBytes(dir / "borders.shx", builder.Shx());
   Collector seen;
   ShapeWalkCounts counts;
   testing::internal::CaptureStderr();
@@ -347,14 +343,9 @@ TEST(ShapefileRead, IndexBesideTheFileMendsAGap) {
 // The real national boundaries: every record that the index lists is reached.
 TEST(ShapefileRealData, EveryRecordOfTheBoundaryFileIsReached) {
   const std::string path = kRealData + "/naturalearth/ne_10m_admin_0_boundary_lines_land.shp";
-  std::string shp, shx;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) GTEST_SKIP() << path << " is not at hand";
-    shp.assign(std::istreambuf_iterator<char>(in), {});
-    std::ifstream ix(path.substr(0, path.size() - 4) + ".shx", std::ios::binary);
-    shx.assign(std::istreambuf_iterator<char>(ix), {});
-  }
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not at hand";
+  const std::string shp = ReadFileBytes(path);
+  const std::string shx = ReadFileBytes(path.substr(0, path.size() - 4) + ".shx");
   ASSERT_GT(shx.size(), 100u);
   // The first point of every record the index lists.
   std::set<std::pair<double, double>> listed;

@@ -1,11 +1,11 @@
 // The place and street-symbol readers on text in memory and on real files,
 // and the letter index of the search list.
 #include "mapdata/side_files.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -25,10 +25,6 @@ SymbolList Symbols(const std::string& text) {
 std::string PlaceLine(const std::string& lat, const std::string& lon, const std::string& f5, const std::string& f6,
                       const std::string& f7, const std::string& f8, const std::string& word) {
   return "1\t" + lat + "\t" + lon + "\t100\t" + f5 + "\t" + f6 + "\t" + f7 + "\t" + f8 + "\t" + word + "\n";
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 CityList NamedPlaces(std::initializer_list<const char*> names) {
@@ -174,8 +170,8 @@ TEST(SideFileLines, StreetSymbolFields) {
 
 TEST(SideFileReaders, FilesAreReadIntoTheScratchListsAndMissingOnesGiveNothing) {
   TempFolder dir;
-  WriteFile(dir / "p", PlaceLine("1", "2", "Eins", "", "", "", "city") + PlaceLine("3", "4", "Zwei", "", "", "", "town"));
-  WriteFile(dir / "s", "1\t\t2\t\t\t\tB 3\t10\t20\n");
+  WriteFileBytes(dir / "p", PlaceLine("1", "2", "Eins", "", "", "", "city") + PlaceLine("3", "4", "Zwei", "", "", "", "town"));
+  WriteFileBytes(dir / "s", "1\t\t2\t\t\t\tB 3\t10\t20\n");
   COSMSideLists reader;
   EXPECT_EQ(ReadPlaceFile(reader, dir / "p"), 2);
   EXPECT_EQ(reader.PlaceScratch.size(), 2u);
@@ -215,7 +211,7 @@ TEST(LetterIndex, EntriesFollowTheInitialLetters) {
 
 TEST(SideFileReaders, TimingAndIndexLines) {
   TempFolder dir;
-  WriteFile(dir / "s", "1\t\t2\t\t\t\tB 3\t10\t20\n");
+  WriteFileBytes(dir / "s", "1\t\t2\t\t\t\tB 3\t10\t20\n");
   COSMSideLists reader;
   testing::internal::CaptureStderr();
   ReadPlaceFile(reader, dir / "c3");  // missing

@@ -1,6 +1,7 @@
 #include "platform/shared_block.h"
 
 #include "platform/system_info.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,11 @@ class SharedBlockTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ::chmod(runtime.Path().c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
     folder = platform::PrivateRuntimeFolder();
     ASSERT_FALSE(folder.empty());
   }
   TempFolder runtime;
+  ScopedEnvVar runtimeVariable{"XDG_RUNTIME_DIR", runtime.Path()};
   std::string folder;
 };
 
@@ -82,12 +83,11 @@ TEST_F(SharedBlockTest, PrivateFolderMustNotBeOpenToOthers) {
   ::chmod(runtime.Path().c_str(), 0755);
   ::chmod(folder.c_str(), 0755);
   TempFolder tmp;
-  ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+  ScopedEnvVar tmpdir("TMPDIR", tmp.Path());
   // Falls back to a fresh private folder in the temp folder.
   const std::string fallback = platform::PrivateRuntimeFolder();
   EXPECT_NE(fallback, folder);
   EXPECT_EQ(fallback.rfind(tmp.Path(), 0), 0u);
-  ::unsetenv("TMPDIR");
 }
 
 TEST_F(SharedBlockTest, SecondCreatorWaitsUntilTheFirstHasClosed) {
@@ -108,45 +108,14 @@ TEST_F(SharedBlockTest, SecondCreatorWaitsUntilTheFirstHasClosed) {
   EXPECT_TRUE(secondDone.load());
 }
 
-namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old != nullptr) old_ = old;
-    had_ = old != nullptr;
-    if (value != nullptr)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      ::setenv(name_, old_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
-
-}  // namespace
-
 // Another local user can make /tmp/quorvane-<uid> first; the single-instance
 // hand-off must not end there, and the diagnostics say what happened.
 TEST(PrivateRuntimeFolder, FallsBackToTheCacheFolderWhenTheTempNameIsTaken) {
   TempFolder tmp, cache;
   ::chmod(cache.Path().c_str(), 0700);
-  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-  ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
-  ScopedEnv cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
+  ScopedEnvVar noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnvVar tmpdir("TMPDIR", tmp.Path().c_str());
+  ScopedEnvVar cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
   const std::string taken = tmp.Path() + "/quorvane-" + std::to_string(::geteuid());
   TempFolder elsewhere;
   // Each way of taking the name; false when this user cannot set it up.
@@ -190,9 +159,9 @@ TEST(PrivateRuntimeFolder, FallsBackToTheCacheFolderWhenTheTempNameIsTaken) {
 // write into is no way out either.
 TEST(PrivateRuntimeFolder, SaysSoInTheDiagnosticsAndRefusesAnOpenCacheFolder) {
   TempFolder tmp, cache;
-  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-  ScopedEnv tmpdir("TMPDIR", tmp.Path().c_str());
-  ScopedEnv cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
+  ScopedEnvVar noRuntime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnvVar tmpdir("TMPDIR", tmp.Path().c_str());
+  ScopedEnvVar cacheHome("XDG_CACHE_HOME", cache.Path().c_str());
   const std::string taken = tmp.Path() + "/quorvane-" + std::to_string(::geteuid());
   std::fclose(std::fopen(taken.c_str(), "w"));
 

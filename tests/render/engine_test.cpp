@@ -4,12 +4,15 @@
 #include "render/layer.h"
 #include "render/layer_loaders.h"
 #include "render/styles.h"
+#include "tests/support/map_folder_setting.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,9 +22,6 @@ namespace {
 class EngineTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << dir.Path() << "\n";
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_HKCU", (dir / "HKCU.ini").c_str(), 1);
     platform::SetDesktopClientRect({0, 0, 64, 48});
   }
   void TearDown() override { SetGpsFileLoader(nullptr); }
@@ -29,6 +29,8 @@ protected:
   std::string Base() const { return dir.Path() + "/MELVOMapData."; }
 
   TempFolder dir;
+  ScopedMapFolderSetting setting{dir, dir.Path()};
+  ScopedEnvVar hkcu{"QUORVANE_HKCU", dir / "HKCU.ini"};
 };
 
 std::vector<std::string>* gLoadedGpsFiles = nullptr;
@@ -101,10 +103,17 @@ TEST_F(EngineTest, SetUpBuildsTheLayerTableInOrder) {
   EXPECT_EQ(gps.Colour1, 0xFF30F030u);
   EXPECT_EQ(gps.Colour2, 0xFFFFFFFFu);
 
-  // Every kind-2 layer takes its colour from the style table.
+  // Every kind-2 layer takes the colour of its style class.
+  const std::map<int32_t, uint32_t> classColours = {
+      {1, 0xFFE98F9F},  {2, 0xFFFBBFAB},  {3, 0xFFFCD6A1},  {4, 0xFFF5F9BB},  {5, 0xFFFDFDFD},  {6, 0xFFFDFDFD},
+      {7, 0xFFFDFDFD},  {33, 0xFFE98F9F}, {34, 0xFFFBBFAB}, {35, 0xFFFCD6A1}, {36, 0xFFF5F9BB}, {37, 0xFFFDFDFD},
+      {65, 0xFFECEDEC}, {66, 0xFFFDFDFD}, {67, 0xFFDCDCE8}, {68, 0xFFFDFDFD}, {69, 0xFF6666FF}, {70, 0xFFDCDCDC},
+      {71, 0xFFFFBFC9}, {72, 0xFFDCDCDC}, {73, 0xFF6666FF}};
   for (const auto& layer : engine.Layers) {
     if (layer->Kind == 2) {
-      EXPECT_EQ(layer->Colour1, LookUpStyle(1, layer->StyleClass).Colour1);
+      const auto colour = classColours.find(layer->StyleClass);
+      ASSERT_NE(colour, classColours.end()) << "style class " << layer->StyleClass;
+      EXPECT_EQ(layer->Colour1, colour->second) << "style class " << layer->StyleClass;
     }
   }
 }
@@ -137,7 +146,7 @@ TEST_F(EngineTest, LayerBitmapsHaveTheDesktopMapAreaSize) {
 }
 
 TEST_F(EngineTest, WithoutMapFolderTheBareMarkerNamesTheFiles) {
-  ::setenv("QUORVANE_HKLM", (dir / "missing.ini").c_str(), 1);
+  ScopedEnvVar hklm("QUORVANE_HKLM", dir / "missing.ini");
   CVUVErir engine;
   engine.SetUpLayers();
   ASSERT_EQ(engine.Layers.size(), 25u);

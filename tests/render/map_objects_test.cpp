@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +16,8 @@
 #include "render/coordinates.h"
 #include "render/engine.h"
 #include "render/layer.h"
+#include "tests/support/files.h"
+#include "tests/support/map_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -40,91 +40,21 @@ constexpr int64_t kUnitsPerPixel = 18000000;
 int32_t LonAt(float x) { return static_cast<int32_t>(std::llround((x + 0.5) * kUnitsPerPixel) - 1800000000); }
 int32_t LatAt(float y) { return static_cast<int32_t>(std::llround((kHeight - y + 0.5) * kUnitsPerPixel) - 900000000); }
 
-void PutLe(std::string& out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-struct IndexRecord {  // members in the order of the 40-byte record
-  int64_t Id = 0;
-  uint32_t PointCount = 0;
-  int32_t MinLat = 0, MinLon = 0, MaxLat = 0, MaxLon = 0;
-  int64_t DataOffset = 0;
-};
-
-// A map set of one object layer, written little-endian as the loader reads
-// it: object records (16-byte header, then latitude and longitude per
-// point), the 40-byte index records, the names index and the names file.
-class MapWriter {
+// A map set of one object layer, given in pixels of the whole-earth view.
+class MapWriter : public TestLayerWriter {
 public:
-  // An object through the given pixels of the whole-earth view; its box is
-  // the box of its points.
+  // An object through the given pixels; its box is the box of its points.
   void AddObject(int64_t id, const std::vector<PointF>& pixels, const std::string& name = {}) {
-    IndexRecord r;
-    r.Id = id;
-    r.PointCount = static_cast<uint32_t>(pixels.size());
-    r.DataOffset = static_cast<int64_t>(data_.size());
-    r.MinLat = r.MinLon = INT32_MAX;
-    r.MaxLat = r.MaxLon = INT32_MIN;
-    PutLe(data_, static_cast<uint64_t>(id), 8);
-    PutLe(data_, 0x5A5A5A5A5A5A5A5Aull, 8);  // header rest, never read
-    for (const PointF& p : pixels) {
-      const int32_t lat = LatAt(p.Y);
-      const int32_t lon = LonAt(p.X);
-      PutLe(data_, static_cast<uint32_t>(lat), 4);
-      PutLe(data_, static_cast<uint32_t>(lon), 4);
-      r.MinLat = std::min(r.MinLat, lat);
-      r.MaxLat = std::max(r.MaxLat, lat);
-      r.MinLon = std::min(r.MinLon, lon);
-      r.MaxLon = std::max(r.MaxLon, lon);
-    }
-    records_.push_back(r);
-    if (!name.empty()) names_.emplace_back(id, name);
-  }
-
-  void AddRecord(const IndexRecord& r) { records_.push_back(r); }
-  int64_t DataSize() const { return static_cast<int64_t>(data_.size()); }
-  const std::string& Data() const { return data_; }
-
-  std::string IndexBytes() const {
-    std::string out;
-    for (const IndexRecord& r : records_) {
-      PutLe(out, static_cast<uint64_t>(r.Id), 8);
-      PutLe(out, r.PointCount, 4);
-      PutLe(out, 0, 4);
-      PutLe(out, static_cast<uint32_t>(r.MinLat), 4);
-      PutLe(out, static_cast<uint32_t>(r.MinLon), 4);
-      PutLe(out, static_cast<uint32_t>(r.MaxLat), 4);
-      PutLe(out, static_cast<uint32_t>(r.MaxLon), 4);
-      PutLe(out, static_cast<uint64_t>(r.DataOffset), 8);
-    }
-    return out;
+    TestObject o{id, {}, name};
+    for (const PointF& p : pixels) o.Points.push_back({LatAt(p.Y), LonAt(p.X)});
+    Add(o);
   }
 
   // objectsFile ends in ".s5" and indexFile in ".si5"; the names files are
   // the same paths with ".wn5" and ".wni5".
   void Write(const std::string& base) const {
-    WriteBytes(base + ".s5", data_);
-    WriteBytes(base + ".si5", IndexBytes());
-    auto sorted = names_;
-    std::sort(sorted.begin(), sorted.end());
-    std::string namesFile, namesIndex;
-    for (const auto& [id, name] : sorted) {
-      PutLe(namesIndex, static_cast<uint64_t>(id), 8);
-      PutLe(namesIndex, namesFile.size(), 8);
-      namesFile += std::to_string(id) + "\tway\t1\t2\t3\t4\t" + name + "\tde\r\n";
-    }
-    WriteBytes(base + ".wn5", namesFile);
-    WriteBytes(base + ".wni5", namesIndex);
+    TestLayerWriter::Write(base + ".s5", base + ".si5", base + ".wn5", base + ".wni5");
   }
-
-private:
-  std::string data_;
-  std::vector<IndexRecord> records_;
-  std::vector<std::pair<int64_t, std::string>> names_;
 };
 
 // A kind-2 layer built the way the pipeline leaves it before its thread
@@ -267,7 +197,7 @@ TEST(DrawMapObjects, SmallObjectTakesTheLineWidthOnlyFromASplitIndex) {
       // which a split index does not need.
       auto part = std::make_unique<COSMThreadObj>();
       part->PartPath = scene.Base() + ".si5pa";
-      WriteBytes(part->PartPath, map.IndexBytes());
+      WriteFileBytes(part->PartPath, map.IndexBytes());
       part->PartSize = static_cast<int64_t>(map.IndexBytes().size());
       scene.layer.IndexParts.push_back(std::move(part));
       std::remove((scene.Base() + ".si5").c_str());

@@ -5,19 +5,21 @@
 #include "render/layer_drawers.h"
 #include "render/pipeline.h"
 #include "render/styles.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/map_writer.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
 constexpr int kMapWidth = 220;  // a 200 x 100 drawing area with 10 px margins left and right
 constexpr int kMapHeight = 100;
 constexpr int kMarginX = 10;
+constexpr uint32_t kMotorwayColour = 0xFFE98F9F;  // style class 1
+constexpr uint32_t kRiverColour = 0xFF6666FF;     // style class 73
 
 bool IsDark(uint32_t argb) {
   return ((argb >> 16) & 0xFF) < 0x80 && ((argb >> 8) & 0xFF) < 0x80 && (argb & 0xFF) < 0x80;
@@ -30,9 +32,6 @@ COSMRect64 ViewOfSpan(int64_t span) { return COSMRect64(-span / 2, -span, span, 
 class PipelineTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << dir.Path() << "\n";
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_MEMORY_BUDGET", "1000000000", 1);
     platform::SetDesktopClientRect({0, 0, 200, 104});  // map area 200 x 100 below a 4 px band
   }
   void TearDown() override { SetGpsLayerDrawer(nullptr); }
@@ -55,6 +54,8 @@ protected:
   }
 
   TempFolder dir;
+  ScopedMapFolderSetting setting{dir, dir.Path()};
+  ScopedEnvVar budget{"QUORVANE_MEMORY_BUDGET", "1000000000"};
 };
 
 // Looks for a colour in a small vertical window around (x, y).
@@ -78,15 +79,15 @@ TEST_F(PipelineTest, ComposesBackgroundMarginsAndClassColoursInTableOrder) {
   EXPECT_EQ(picture.Pixel(3, 50), kMarginColour);
   EXPECT_EQ(picture.Pixel(kMapWidth - 3, 50), kMarginColour);
   EXPECT_EQ(picture.Pixel(kMarginX + 5, 5), kBackgroundColour);
-  EXPECT_TRUE(ColourNear(picture, kMarginX + 60, 50, LookUpStyle(1, 1).Colour1));
-  EXPECT_TRUE(ColourNear(picture, kMarginX + 100, 20, LookUpStyle(1, 73).Colour1));
+  EXPECT_TRUE(ColourNear(picture, kMarginX + 60, 50, kMotorwayColour));
+  EXPECT_TRUE(ColourNear(picture, kMarginX + 100, 20, kRiverColour));
   // The motorway comes later in the table than the river: where they cross,
   // every row of the motorway shows the motorway.
   int motorwayRows = 0;
   for (int y = 45; y <= 55; ++y) {
-    if (picture.Pixel(kMarginX + 60, y) != LookUpStyle(1, 1).Colour1) continue;
+    if (picture.Pixel(kMarginX + 60, y) != kMotorwayColour) continue;
     ++motorwayRows;
-    EXPECT_EQ(picture.Pixel(kMarginX + 100, y), LookUpStyle(1, 1).Colour1) << "row " << y;
+    EXPECT_EQ(picture.Pixel(kMarginX + 100, y), kMotorwayColour) << "row " << y;
   }
   EXPECT_GT(motorwayRows, 0);
   EXPECT_FLOAT_EQ(engine.AreaWidth, 200.0f);
@@ -113,7 +114,7 @@ TEST_F(PipelineTest, SpanDecidesWhichLayersAndCasingsAreDrawn) {
       EXPECT_EQ(layer->Busy.load(), 0);
     }
     EXPECT_EQ(drawnObjectLayers, row.roadsDrawn ? 21 : 0);
-    EXPECT_EQ(ColourNear(picture, kMarginX + 60, 50, LookUpStyle(1, 1).Colour1), row.roadsDrawn);
+    EXPECT_EQ(ColourNear(picture, kMarginX + 60, 50, kMotorwayColour), row.roadsDrawn);
 
     // Casings: the motorway (row 23) has them at this span, the river (row 3) not.
     const COSMThread& motorway = *engine.Layers[22];
@@ -180,7 +181,7 @@ TEST_F(PipelineTest, UnchangedRepaintReusesThePictureAndRedrawsOnlyTheGps) {
   EXPECT_EQ(debug.find("Start of drawing threads"), std::string::npos);
   EXPECT_EQ(engine.Layers[22]->LayerImage->Pixel(0, 0), 0xFF123456u);
   EXPECT_EQ(gGpsDraws, 2);
-  EXPECT_TRUE(ColourNear(picture, kMarginX + 60, 50, LookUpStyle(1, 1).Colour1));
+  EXPECT_TRUE(ColourNear(picture, kMarginX + 60, 50, kMotorwayColour));
   EXPECT_EQ(picture.Pixel(kMarginX + 1, 1), 0xFF30F030u);
 
   // A change of the view draws the layers anew.

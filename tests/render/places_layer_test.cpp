@@ -4,6 +4,7 @@
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/layer_loaders.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -239,10 +240,8 @@ bool ImportAndLoad(const std::string& name, const TempFolder& dir, Layer& layer)
                               set + "' --date 2024-01-01 > '" + (dir / "log.txt") + "' 2>&1";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-  std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << set << "\n";
-  ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
+  ScopedMapFolderSetting setting(dir, set);
   LoadSideFilesParallel(layer.Engine());
-  ::unsetenv("QUORVANE_HKLM");
   return true;
 }
 

@@ -6,13 +6,13 @@
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/pipeline.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,9 +48,8 @@ TEST(ShapeLayerRealExtract, LandBehindTheRoadsAndTheBorderWhereItRuns) {
                              "ne_10m_admin_0_boundary_lines_land.shp' > /dev/null 2>&1";
   ASSERT_EQ(std::system(import.c_str()), 0);
 
-  std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << set << "\n";
-  ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-  ::setenv("QUORVANE_MEMORY_BUDGET", "1000000000", 1);
+  ScopedMapFolderSetting setting(dir, set);
+  ScopedEnvVar budget("QUORVANE_MEMORY_BUDGET", "1000000000");
   platform::SetDesktopClientRect({0, 0, kWidth, kHeight + 4});
 
   CVUVErir engine;

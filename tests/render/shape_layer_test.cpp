@@ -5,6 +5,7 @@
 #include "render/pipeline.h"
 #include "render/shape_layer.h"
 #include "render/styles.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/writer/shapefile_writer.h"
 
@@ -48,9 +49,6 @@ ShapePart Line(std::vector<mapset::ShapePoint> points) {
 class ShapeLayerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << dir.Path() << "\n";
-    ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-    ::setenv("QUORVANE_MEMORY_BUDGET", "1000000000", 1);
     platform::SetDesktopClientRect({0, 0, kMapWidth, kMapHeight + 4});
   }
 
@@ -80,6 +78,8 @@ protected:
   }
 
   TempFolder dir;
+  ScopedMapFolderSetting setting{dir, dir.Path()};
+  ScopedEnvVar budget{"QUORVANE_MEMORY_BUDGET", "1000000000"};
   platform::Bitmap picture{kMapWidth, kMapHeight};
   std::string log;
 };

@@ -1,12 +1,12 @@
 // The ten side files loaded in parallel into a layer engine's lists.
 #include "render/engine.h"
 #include "render/layer_loaders.h"
+#include "tests/support/map_folder_setting.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -24,21 +24,20 @@ std::string Symbol(int i, const std::string& text) {
 
 TEST(SideFilesLoad, EveryFileGoesToItsOwnList) {
   TempFolder dir;
-  std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << dir.Path() << "\n";
-  ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
+  ScopedMapFolderSetting setting(dir, dir.Path());
   const std::string base = dir / "MELVOMapData.";
   // List n gets n + 1 records, so a mix-up shows in the counts.
   const char* places[] = {"oceans", "c0", "c1", "c2", "c3", "c4", "cs", "cs1"};
   for (int n = 0; n < 8; ++n) {
     std::string text;
     for (int i = 0; i <= n; ++i) text += Place(i, std::string(1, static_cast<char>('A' + i)) + places[n], "town");
-    std::ofstream(base + places[n], std::ios::binary) << text;
+    WriteFileBytes(base + places[n], text);
   }
   const char* symbols[] = {"ss1", "ss2", "ss3"};
   for (int n = 0; n < 3; ++n) {
     std::string text;
     for (int i = 0; i <= n + 8; ++i) text += Symbol(i, "B " + std::to_string(n));
-    std::ofstream(base + symbols[n], std::ios::binary) << text;
+    WriteFileBytes(base + symbols[n], text);
   }
 
   CVUVErir engine;
@@ -65,5 +64,4 @@ TEST(SideFilesLoad, EveryFileGoesToItsOwnList) {
   EXPECT_EQ(LoadSideFilesParallel(engine), 0);
   EXPECT_EQ(engine.CityPlaces0.size(), 2u);
   EXPECT_TRUE(engine.CityPlaces3.empty());
-  ::unsetenv("QUORVANE_HKLM");
 }

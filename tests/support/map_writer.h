@@ -2,12 +2,19 @@
 // Writes small map sets for tests: object data, index and names files of a
 // layer, and the bounds file, little-endian as the viewer reads them.
 
+#include "tests/support/files.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Appends the low `bytes` bytes of value, least significant first.
+inline void PutLe(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
 
 struct TestPoint {
   int32_t Lat;  // degrees × 10^7
@@ -20,68 +27,108 @@ struct TestObject {
   std::string Name;  // empty: no names entry
 };
 
-class TestBytes {
-public:
-  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void U32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  }
-  void I64(int64_t v) {
-    const auto u = static_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-  }
-  void Raw(const std::string& s) { bytes_ += s; }
-  size_t Size() const { return bytes_.size(); }
-  void Save(const std::string& path) const { std::ofstream(path, std::ios::binary) << bytes_; }
-
-private:
-  std::string bytes_;
+// One 40-byte index record; members in the order of the record.
+struct TestIndexRecord {
+  int64_t Id = 0;
+  uint32_t PointCount = 1;
+  int32_t MinLat = 0, MinLon = 0, MaxLat = 0, MaxLon = 0;
+  int64_t DataOffset = 0;
 };
 
-// Writes base + "s"N, "si"N, "wn"N and "wni"N for the objects (names index
-// sorted by id as given: pass objects in ascending id order).
-inline void WriteTestLayer(const std::string& base, int fileNumber, const std::vector<TestObject>& objects) {
-  TestBytes data, index, names, namesIndex;
-  for (const TestObject& o : objects) {
-    int32_t minLat = INT32_MAX, minLon = INT32_MAX, maxLat = INT32_MIN, maxLon = INT32_MIN;
-    for (const TestPoint& p : o.Points) {
-      minLat = std::min(minLat, p.Lat);
-      maxLat = std::max(maxLat, p.Lat);
-      minLon = std::min(minLon, p.Lon);
-      maxLon = std::max(maxLon, p.Lon);
-    }
-    index.I64(o.Id);
-    index.U32(static_cast<uint32_t>(o.Points.size()));
-    index.U32(0);
-    index.I32(minLat);
-    index.I32(minLon);
-    index.I32(maxLat);
-    index.I32(maxLon);
-    index.I64(static_cast<int64_t>(data.Size()));
-    data.Raw(std::string(16, '\0'));
-    for (const TestPoint& p : o.Points) {
-      data.I32(p.Lat);
-      data.I32(p.Lon);
-    }
-    if (!o.Name.empty()) {
-      namesIndex.I64(o.Id);
-      namesIndex.I64(static_cast<int64_t>(names.Size()));
-      names.Raw(std::to_string(o.Id) + "\t1\t\t\t\t\t" + o.Name + "\t\n");
-    }
+// Index records as the index file holds them. The four reserved bytes after
+// the point count are never read; a pattern there shows a reader that did.
+inline std::string TestIndexBytes(const std::vector<TestIndexRecord>& records) {
+  std::string out;
+  for (const TestIndexRecord& r : records) {
+    PutLe(out, static_cast<uint64_t>(r.Id), 8);
+    PutLe(out, r.PointCount, 4);
+    PutLe(out, 0xA5A5A5A5u, 4);
+    PutLe(out, static_cast<uint32_t>(r.MinLat), 4);
+    PutLe(out, static_cast<uint32_t>(r.MinLon), 4);
+    PutLe(out, static_cast<uint32_t>(r.MaxLat), 4);
+    PutLe(out, static_cast<uint32_t>(r.MaxLon), 4);
+    PutLe(out, static_cast<uint64_t>(r.DataOffset), 8);
   }
+  return out;
+}
+
+// Names index entries: object id and offset of its line in the names file.
+inline std::string TestNamesIndexBytes(const std::vector<std::pair<int64_t, int64_t>>& entries) {
+  std::string out;
+  for (auto [id, offset] : entries) {
+    PutLe(out, static_cast<uint64_t>(id), 8);
+    PutLe(out, static_cast<uint64_t>(offset), 8);
+  }
+  return out;
+}
+
+// One object layer: object records (16-byte header, then latitude and
+// longitude per point), their index records, and the names of the named
+// objects, sorted by id as the names index must be.
+class TestLayerWriter {
+public:
+  // An object whose box is the box of its points.
+  void Add(const TestObject& o) {
+    TestIndexRecord r;
+    r.Id = o.Id;
+    r.PointCount = static_cast<uint32_t>(o.Points.size());
+    r.DataOffset = DataSize();
+    r.MinLat = r.MinLon = INT32_MAX;
+    r.MaxLat = r.MaxLon = INT32_MIN;
+    PutLe(data_, static_cast<uint64_t>(o.Id), 8);
+    PutLe(data_, 0x5A5A5A5A5A5A5A5Aull, 8);  // header rest, never read
+    for (const TestPoint& p : o.Points) {
+      PutLe(data_, static_cast<uint32_t>(p.Lat), 4);
+      PutLe(data_, static_cast<uint32_t>(p.Lon), 4);
+      r.MinLat = std::min(r.MinLat, p.Lat);
+      r.MaxLat = std::max(r.MaxLat, p.Lat);
+      r.MinLon = std::min(r.MinLon, p.Lon);
+      r.MaxLon = std::max(r.MaxLon, p.Lon);
+    }
+    records_.push_back(r);
+    if (!o.Name.empty()) names_.emplace_back(o.Id, o.Name);
+  }
+
+  // An index record of the test's own making, with no object data added.
+  void AddRecord(const TestIndexRecord& r) { records_.push_back(r); }
+
+  int64_t DataSize() const { return static_cast<int64_t>(data_.size()); }
+  const std::string& Data() const { return data_; }
+  std::string IndexBytes() const { return TestIndexBytes(records_); }
+
+  void Write(const std::string& objectsFile, const std::string& indexFile, const std::string& namesFile,
+             const std::string& namesIndexFile) const {
+    auto sorted = names_;
+    std::sort(sorted.begin(), sorted.end());
+    std::string names;
+    std::vector<std::pair<int64_t, int64_t>> entries;
+    for (const auto& [id, name] : sorted) {
+      entries.emplace_back(id, static_cast<int64_t>(names.size()));
+      names += std::to_string(id) + "\tway\t1\t2\t3\t4\t" + name + "\tde\r\n";
+    }
+    WriteFileBytes(objectsFile, data_);
+    WriteFileBytes(indexFile, IndexBytes());
+    WriteFileBytes(namesFile, names);
+    WriteFileBytes(namesIndexFile, TestNamesIndexBytes(entries));
+  }
+
+private:
+  std::string data_;
+  std::vector<TestIndexRecord> records_;
+  std::vector<std::pair<int64_t, std::string>> names_;
+};
+
+// Writes base + "s"N, "si"N, "wn"N and "wni"N for the objects.
+inline void WriteTestLayer(const std::string& base, int fileNumber, const std::vector<TestObject>& objects) {
+  TestLayerWriter layer;
+  for (const TestObject& o : objects) layer.Add(o);
   const std::string n = std::to_string(fileNumber);
-  data.Save(base + "s" + n);
-  index.Save(base + "si" + n);
-  names.Save(base + "wn" + n);
-  namesIndex.Save(base + "wni" + n);
+  layer.Write(base + "s" + n, base + "si" + n, base + "wn" + n, base + "wni" + n);
 }
 
 // The bounds file: south, west, north, east.
 inline void WriteTestBounds(const std::string& base, int32_t south, int32_t west, int32_t north, int32_t east) {
-  TestBytes b;
-  b.I32(south);
-  b.I32(west);
-  b.I32(north);
-  b.I32(east);
-  b.Save(base + "bounds");
+  std::string b;
+  for (int32_t v : {south, west, north, east}) PutLe(b, static_cast<uint32_t>(v), 4);
+  WriteFileBytes(base + "bounds", b);
 }

@@ -4,17 +4,16 @@
 // normally every time: with a picture, or with a message and exit code 2.
 // A file cut anywhere before the end of its document element is refused as
 // incomplete, as the window refuses it.
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 #include <QImage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,43 +23,13 @@ namespace {
 const QString kRender = QStringLiteral(QUORVANE_TEST_BIN_DIR "/quorvane-render");
 const QString kMapset = QStringLiteral(QUORVANE_TEST_BIN_DIR "/quorvane-mapset");
 
-struct Outcome {
-  bool Normal = false;  // ended by itself, not by a signal or the time limit
-  int Code = -1;
-  std::string Errors;
-};
-
-Outcome RunProgram(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.start(program, args);
-  Outcome o;
-  if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished(10000);
-    return o;
-  }
-  o.Normal = p.exitStatus() == QProcess::NormalExit;
-  o.Code = p.exitCode();
-  o.Errors = p.readAllStandardError().toStdString();
-  return o;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 class GpsDamage : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder();
-    const Outcome made = RunProgram(kMapset, {"sample", "--out", QString::fromStdString(folder_->Path()), "--scale", "0.01"});
+    const ProgramOutcome made = RunProgram(kMapset, {"sample", "--out", QString::fromStdString(folder_->Path()), "--scale", "0.01"});
     ASSERT_TRUE(made.Normal && made.Code == 0) << made.Errors;
-    gps_ = new std::string(ReadAll(folder_->Path() + "/musterland-fahrten.xml"));
+    gps_ = new std::string(ReadFileBytes(folder_->Path() + "/musterland-fahrten.xml"));
     ASSERT_GT(gps_->size(), 1000u);
   }
   static void TearDownTestSuite() {
@@ -70,12 +39,12 @@ protected:
 
   // Draws the map with the damaged GPS file; checks that the tool ended
   // normally and returns its outcome.
-  Outcome Draw(const std::string& bytes, const std::string& what) {
+  ProgramOutcome Draw(const std::string& bytes, const std::string& what) {
     const std::string file = folder_->Path() + "/damaged.xml";
     const std::string out = folder_->Path() + "/damaged.png";
-    WriteAll(file, bytes);
+    WriteFileBytes(file, bytes);
     std::remove(out.c_str());
-    const Outcome o = RunProgram(kRender, {"--map-folder", QString::fromStdString(folder_->Path()), "--size", "320x160",
+    const ProgramOutcome o = RunProgram(kRender, {"--map-folder", QString::fromStdString(folder_->Path()), "--size", "320x160",
                                     "--out", QString::fromStdString(out), "--gps", QString::fromStdString(file)});
     EXPECT_TRUE(o.Normal) << what << ": " << o.Errors;
     EXPECT_TRUE(o.Code == 0 || o.Code == 2) << what << ": exit " << o.Code << "\n" << o.Errors;
@@ -101,7 +70,7 @@ TEST_F(GpsDamage, TruncatedFilesAreRefusedAsIncomplete) {
   const std::vector<size_t> cuts = {0, 1, 7, 15, 31, 99, gps.size() / 2, closed + 3, gps.size() - 1};
   for (size_t cut : cuts) {
     const std::string what = "cut at " + std::to_string(cut);
-    const Outcome o = Draw(gps.substr(0, cut), what);
+    const ProgramOutcome o = Draw(gps.substr(0, cut), what);
     if (cut >= closed + 6) {
       EXPECT_EQ(o.Code, 0) << what << ": the document element is whole\n" << o.Errors;
     } else {

@@ -1,14 +1,13 @@
 // The help file the build makes from the manual's source.
 
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,16 +16,9 @@ namespace {
 const std::string kManual = std::string(QUORVANE_TEST_BIN_DIR) + "/MELVOKartixHilfe.pdf";
 const std::string kSource = std::string(QUORVANE_TEST_SOURCE_DIR) + "/resources/manual/handbuch.html";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The headings of the source, their markup and entities left out.
 std::vector<std::string> SourceHeadings() {
-  const std::string html = ReadFile(kSource);
+  const std::string html = ReadFileBytes(kSource);
   const std::regex heading("<h[12][^>]*>([^<]*)</h[12]>");
   std::vector<std::string> found;
   for (auto it = std::sregex_iterator(html.begin(), html.end(), heading); it != std::sregex_iterator(); ++it)
@@ -50,7 +42,7 @@ std::string Squeezed(const std::string& text) {
 }
 
 TEST(Manual, IsAPdfFile) {
-  const std::string pdf = ReadFile(kManual);
+  const std::string pdf = ReadFileBytes(kManual);
   ASSERT_GT(pdf.size(), 1000u) << kManual;
   EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
   EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
@@ -63,10 +55,10 @@ TEST(Manual, HoldsEveryHeadingOfItsSource) {
   TempFolder folder;
   const std::string text = folder / "manual.txt";
   const std::string info = folder / "info.txt";
-  ASSERT_EQ(std::system(("pdfinfo '" + kManual + "' > '" + info + "' 2>&1").c_str()), 0) << ReadFile(info);
-  EXPECT_NE(ReadFile(info).find("Pages:"), std::string::npos);
+  ASSERT_EQ(std::system(("pdfinfo '" + kManual + "' > '" + info + "' 2>&1").c_str()), 0) << ReadFileBytes(info);
+  EXPECT_NE(ReadFileBytes(info).find("Pages:"), std::string::npos);
   ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + kManual + "' '" + text + "'").c_str()), 0);
-  const std::string extracted = Squeezed(ReadFile(text));
+  const std::string extracted = Squeezed(ReadFileBytes(text));
   for (const std::string& heading : headings) EXPECT_NE(extracted.find(Squeezed(heading)), std::string::npos) << heading;
 }
 

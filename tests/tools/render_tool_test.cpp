@@ -1,36 +1,54 @@
 // The headless renderer as a user runs it: a real process on a map set
 // written by the test, and the PNG it leaves read back.
+#include "tests/support/files.h"
 #include "tests/support/map_writer.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QString kTool = QStringLiteral(QUORVANE_TEST_BIN_DIR "/quorvane-render");
+constexpr QRgb kMotorway = 0xFFE98F9F;
 
 int RunTool(const QStringList& args, QString* errors = nullptr) {
-  QProcess p;
-  p.start(kTool, args);
-  if (!p.waitForStarted(10000) || !p.waitForFinished(60000)) return -1;
-  if (errors != nullptr) *errors = QString::fromUtf8(p.readAllStandardError());
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  const ProgramOutcome o = RunProgram(kTool, args, 60000);
+  if (errors != nullptr) *errors = QString::fromStdString(o.Errors);
+  return o.Normal ? o.Code : -1;
+}
+
+// A map set in dir of one motorway along the equator from 0.08° W to 0.08° E,
+// with the bounds file when asked for.
+void WriteMotorwaySet(const TempFolder& dir, bool withBounds) {
+  const std::string base = dir.Path() + "/MELVOMapData.";
+  WriteTestLayer(base, 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
+  if (withBounds) WriteTestBounds(base, -400000, -800000, 400000, 800000);
+}
+
+// The motorway drawn across the middle column of a 240 x 100 picture.
+bool RoadAtTheMiddle(const QImage& picture) {
+  bool road = false;
+  for (int y = 47; y <= 53; ++y) road = road || picture.pixel(120, y) == kMotorway;
+  return road;
+}
+
+// The tool refuses each argument list with a message of its own.
+void ExpectRefused(const QStringList& args) {
+  QString errors;
+  EXPECT_NE(RunTool(args, &errors), 0) << args.join(' ').toStdString();
+  EXPECT_TRUE(errors.contains("quorvane-render: ")) << args.join(' ').toStdString();
 }
 
 }  // namespace
 
 TEST(RenderTool, WritesThePictureOfAMapSetAndView) {
   TempFolder dir;
-  const std::string base = dir.Path() + "/MELVOMapData.";
   // A motorway along the equator across the middle of the view.
-  WriteTestLayer(base, 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
-  WriteTestBounds(base, -400000, -800000, 400000, 800000);
+  WriteMotorwaySet(dir, true);
   const QString out = QString::fromStdString(dir / "karte.png");
 
   ASSERT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "240x100", "--out", out, "--view",
@@ -41,21 +59,17 @@ TEST(RenderTool, WritesThePictureOfAMapSetAndView) {
   EXPECT_EQ(picture.size(), QSize(240, 100));
   EXPECT_EQ(picture.pixel(5, 50), 0xFF6A6AF6u);    // margin
   EXPECT_EQ(picture.pixel(120, 10), 0xFFAAD3DFu);  // background
-  bool road = false;
-  for (int y = 47; y <= 53; ++y) road = road || picture.pixel(120, y) == 0xFFE98F9Fu;
-  EXPECT_TRUE(road);
+  EXPECT_TRUE(RoadAtTheMiddle(picture));
 
   // Without --view the view is fitted to the bounds: the road still crosses the middle.
   ASSERT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "240x100", "--out", out}), 0);
   picture.load(out);
-  road = false;
-  for (int y = 47; y <= 53; ++y) road = road || picture.pixel(120, y) == 0xFFE98F9Fu;
-  EXPECT_TRUE(road);
+  EXPECT_TRUE(RoadAtTheMiddle(picture));
 }
 
 TEST(RenderTool, RefusesBadArgumentsWithAMessage) {
   TempFolder dir;
-  WriteTestLayer(dir.Path() + "/MELVOMapData.", 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
+  WriteMotorwaySet(dir, false);
   const QString folder = QString::fromStdString(dir.Path());
   const QString out = QString::fromStdString(dir / "x.png");
   const QStringList cases[] = {
@@ -68,19 +82,15 @@ TEST(RenderTool, RefusesBadArgumentsWithAMessage) {
       {"--map-folder", folder, "--size", "10x10", "--out", out, "--frobnicate", "1"},
       {"--map-folder", folder, "--size", "10x10", "--out", folder + "/fehlt/x.png"},
   };
-  for (const QStringList& args : cases) {
-    QString errors;
-    EXPECT_NE(RunTool(args, &errors), 0) << args.join(' ').toStdString();
-    EXPECT_TRUE(errors.contains("quorvane-render: ")) << args.join(' ').toStdString();
-  }
+  for (const QStringList& args : cases) ExpectRefused(args);
 }
 
 // A folder without a map set would give a picture of empty sea and exit 0:
 // the user learns nothing. It is refused like a missing folder.
 TEST(RenderTool, RefusesAFolderWithoutAMapSet) {
   TempFolder dir;
-  std::ofstream(dir / "hosts") << "127.0.0.1 localhost\n";
-  std::ofstream(dir / "MELVOMapData.HLP") << "";  // the marker alone is no map set
+  WriteFileBytes(dir / "hosts", "127.0.0.1 localhost\n");
+  WriteFileBytes(dir / "MELVOMapData.HLP", "");  // the marker alone is no map set
   const QString out = QString::fromStdString(dir / "karte.png");
   QString errors;
   EXPECT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "100x50", "--out", out}, &errors),
@@ -89,7 +99,7 @@ TEST(RenderTool, RefusesAFolderWithoutAMapSet) {
   EXPECT_FALSE(QFile::exists(out));
 
   // One layer is enough to draw.
-  WriteTestLayer(dir.Path() + "/MELVOMapData.", 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
+  WriteMotorwaySet(dir, false);
   EXPECT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "100x50", "--out", out}), 0);
   EXPECT_TRUE(QFile::exists(out));
 }
@@ -120,10 +130,8 @@ int CountColour(const QImage& picture, QRgb colour) {
 
 TEST(RenderTool, DrawsTheGpsPositionsWithTheWindowsChoices) {
   TempFolder dir;
-  const std::string base = dir.Path() + "/MELVOMapData.";
-  WriteTestLayer(base, 1, {{1, {{0, -800000}, {0, 800000}}, ""}});
-  WriteTestBounds(base, -400000, -800000, 400000, 800000);
-  std::ofstream(dir / "touren.xml") << ToolGpsFile();
+  WriteMotorwaySet(dir, true);
+  WriteFileBytes(dir / "touren.xml", ToolGpsFile());
   const QString folder = QString::fromStdString(dir.Path());
   const QString gps = QString::fromStdString(dir / "touren.xml");
   const QString out = QString::fromStdString(dir / "karte.png");
@@ -164,7 +172,7 @@ TEST(RenderTool, DrawsTheGpsPositionsWithTheWindowsChoices) {
   EXPECT_GT(CountColour(picture, kBernd), 20);
 
   // A GPS file that cannot be used, and choices past the lists.
-  std::ofstream(dir / "leer.xml") << "<?xml version=\"1.0\"?>\n<gpx></gpx>\n";
+  WriteFileBytes(dir / "leer.xml", "<?xml version=\"1.0\"?>\n<gpx></gpx>\n");
   const QStringList bad[] = {
       {"--map-folder", folder, "--size", "400x200", "--out", out, "--gps", folder + "/fehlt.xml"},
       {"--map-folder", folder, "--size", "400x200", "--out", out, "--gps", folder + "/leer.xml"},
@@ -173,9 +181,5 @@ TEST(RenderTool, DrawsTheGpsPositionsWithTheWindowsChoices) {
       common + QStringList{"--span", "4"},
       {"--map-folder", folder, "--size", "400x200", "--out", out, "--no-lines"},
   };
-  for (const QStringList& args : bad) {
-    QString errors;
-    EXPECT_NE(RunTool(args, &errors), 0) << args.join(' ').toStdString();
-    EXPECT_TRUE(errors.contains("quorvane-render: ")) << args.join(' ').toStdString();
-  }
+  for (const QStringList& args : bad) ExpectRefused(args);
 }

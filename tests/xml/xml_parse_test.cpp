@@ -1,11 +1,11 @@
 #include "xml/xml_parse.h"
 
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +34,6 @@ Pairs AttributesOf(const std::string& attributes) {
   Pairs pairs{{"stale", "entry"}};
   node.GetAttributes(&pairs);
   return pairs;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 struct TreeCase {
@@ -97,9 +93,15 @@ TEST(XmlReader, SplitsAttributeLists) {
     SCOPED_TRACE(c.attributes);
     EXPECT_EQ(AttributesOf(c.attributes), c.pairs);
   }
+  // No out list: nothing to do, no crash; the node keeps its list and still
+  // gives its pairs afterwards.
   CXMLObject node;
   node.Attributes = "a=1";
-  node.GetAttributes(nullptr);  // no out list: nothing to do, no crash
+  node.GetAttributes(nullptr);
+  EXPECT_EQ(node.Attributes, "a=1");
+  Pairs after{{"stale", "entry"}};
+  node.GetAttributes(&after);
+  EXPECT_EQ(after, (Pairs{{"a", "1"}}));
 }
 
 TEST(XmlReader, ClearKeepsEndTextOnly) {
@@ -148,7 +150,7 @@ TEST(XmlReader, FileReadMatchesMemoryReadAcrossBlocks) {
   bytes += "</olc>\n";
   TempFolder dir;
   const std::string path = dir / "sub\\gps.xml";  // a backslash in a Linux file name
-  WriteFile(path, bytes);
+  WriteFileBytes(path, bytes);
 
   CXMLParse fromFile, fromMemory;
   fromFile.Load(path);
@@ -175,7 +177,7 @@ TEST(XmlReader, UnreadableInputGivesAnEmptyDocument) {
   TempFolder dir;
   const std::string missing = dir / "missing.xml";
   const std::string emptyFile = dir / "empty.xml";
-  WriteFile(emptyFile, "");
+  WriteFileBytes(emptyFile, "");
   for (const std::string& path : {missing, emptyFile, dir.Path()}) {  // the folder: open works, read fails
     SCOPED_TRACE(path);
     CXMLParse document;

@@ -1,5 +1,6 @@
 // The checker against the writer: a fresh sample passes, and each kind of
 // damage done to a copy of it is found. Damaged files must never crash it.
+#include "platform/byte_order.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/check/checker.h"
 #include "tools/mapset/sample/random.h"
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace mapset {
 namespace {
@@ -31,9 +33,25 @@ protected:
   }
   static void TearDownTestSuite() { pristine_.reset(); }
 
-  // A fresh copy of the sample to damage.
+  // A fresh copy of the sample to damage: hard links to the generated files,
+  // each replaced by a copy of its own before it is changed (Unshare).
   void SetUp() override {
-    fs::copy(pristine_->Path(), copy_.Path(), fs::copy_options::overwrite_existing | fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(copy_.Path())) fs::remove_all(entry.path());
+    LinkTree(pristine_->Path(), copy_.Path());
+  }
+
+  static void LinkTree(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::directory_iterator(from)) {
+      const fs::path target = to / entry.path().filename();
+      if (entry.is_directory()) {
+        fs::create_directory(target);
+        LinkTree(entry.path(), target);
+        continue;
+      }
+      std::error_code linkFailed;
+      fs::create_hard_link(entry.path(), target, linkFailed);
+      if (linkFailed) fs::copy_file(entry.path(), target);
+    }
   }
 
   std::string File(const std::string& suffix) const { return copy_.Path() + "/MELVOMapData." + suffix; }
@@ -58,11 +76,24 @@ protected:
 
 std::unique_ptr<TempFolder> CheckerTest::pristine_;
 
+// The copy's files are hard links to the sample until a test changes one:
+// then that file alone becomes a copy of its own, so the sample stays whole.
+void Unshare(const std::string& path) {
+  if (!fs::exists(path)) return;
+  const std::string own = path + ".own";
+  fs::copy_file(path, own, fs::copy_options::overwrite_existing);
+  fs::rename(own, path);
+}
+void Overwrite(const std::string& path, const std::string& bytes) {
+  Unshare(path);
+  WriteWholeFile(path, bytes);
+}
+
 void Patch(const std::string& path, size_t offset, const std::string& bytes) {
   std::string content = ReadBackFile(path);
   ASSERT_LE(offset + bytes.size(), content.size()) << path;
   content.replace(offset, bytes.size(), bytes);
-  WriteWholeFile(path, content);
+  Overwrite(path, content);
 }
 std::string Le32(int32_t v) {
   std::string s;
@@ -81,7 +112,7 @@ std::string Be32(int32_t v) {
 }
 int32_t ReadLe32(const std::string& path, size_t offset) {
   const std::string content = ReadBackFile(path);
-  return GetLeI32(reinterpret_cast<const unsigned char*>(content.data()) + offset);
+  return platform::LoadLeI32(reinterpret_cast<const unsigned char*>(content.data()) + offset);
 }
 // Where field k (from 1) of the first line begins.
 size_t FieldStart(const std::string& text, int k) {
@@ -92,7 +123,7 @@ size_t FieldStart(const std::string& text, int k) {
 void Edit(const std::string& path, const std::function<void(std::string&)>& change) {
   std::string content = ReadBackFile(path);
   change(content);
-  WriteWholeFile(path, content);
+  Overwrite(path, content);
 }
 
 TEST_F(CheckerTest, TheSamplePassesWithoutErrorsOrWarnings) {
@@ -139,7 +170,7 @@ TEST_F(CheckerTest, FindsEachKindOfDamage) {
       {"bounds-size", [&] { Edit(File("bounds"), [](std::string& s) { s.resize(12); }); }},
       {"bounds-inverted", [&] { Patch(File("bounds"), 0, Le32(ReadLe32(File("bounds"), 8) + 1)); }},
       {"info-structure",
-       [&] { WriteWholeFile(File("info"), "<mapinfo><name>Musterland</name><date>2025</date></mapinfo>\n"); }},
+       [&] { Overwrite(File("info"), "<mapinfo><name>Musterland</name><date>2025</date></mapinfo>\n"); }},
       {"line-fields", [&] { Edit(File("c2"), [](std::string& s) { s.erase(s.find('\t'), 1); }); }},
       {"line-no-newline", [&] { Edit(File("c3"), [](std::string& s) { s.pop_back(); }); }},
       {"field-too-long", [&] { Edit(File("c3"), [](std::string& s) { s.insert(s.find("\tvillage"), 1100, 'x'); }); }},
@@ -153,9 +184,9 @@ TEST_F(CheckerTest, FindsEachKindOfDamage) {
       {"shp-box", [&] {
          std::string shp = ReadBackFile(Shape(states + ".shp"));
          const auto* content = reinterpret_cast<const unsigned char*>(shp.data()) + 108;
-         const size_t first = 108 + 44 + 4 * static_cast<size_t>(GetLeI32(content + 36));
+         const size_t first = 108 + 44 + 4 * static_cast<size_t>(platform::LoadLeI32(content + 36));
          std::string x;
-         PutLeF64(x, GetLeF64(reinterpret_cast<const unsigned char*>(shp.data()) + first) + 10);
+         PutLeF64(x, platform::LoadLeF64(reinterpret_cast<const unsigned char*>(shp.data()) + first) + 10);
          Patch(Shape(states + ".shp"), first, x);
        }},
       {"shx-mismatch", [&] { Patch(Shape(states + ".shx"), 100, Be32(52)); }},
@@ -164,18 +195,18 @@ TEST_F(CheckerTest, FindsEachKindOfDamage) {
          const std::string shp = Shape(states + ".shp"), shx = Shape(states + ".shx");
          std::string bytes = ReadBackFile(shp), index = ReadBackFile(shx);
          const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
-         const size_t end = 108 + 2 * static_cast<size_t>(GetBeI32(u + 104));
+         const size_t end = 108 + 2 * static_cast<size_t>(platform::LoadBeI32(u + 104));
          bytes.insert(end, 8, '\0');
          std::string length;
          PutBeI32(length, static_cast<int32_t>(bytes.size() / 2));
          bytes.replace(24, 4, length);
-         WriteWholeFile(shp, bytes);
+         Overwrite(shp, bytes);
          for (size_t at = 108; at + 8 <= index.size(); at += 8) {
            std::string moved;
-           PutBeI32(moved, GetBeI32(reinterpret_cast<const unsigned char*>(index.data()) + at) + 4);
+           PutBeI32(moved, platform::LoadBeI32(reinterpret_cast<const unsigned char*>(index.data()) + at) + 4);
            index.replace(at, 4, moved);
          }
-         WriteWholeFile(shx, index);
+         Overwrite(shx, index);
        }},
       {"dbf-mismatch", [&] { Patch(Shape(borders + ".dbf"), 4, Le32(99)); }},
   };
@@ -226,8 +257,8 @@ TEST_F(CheckerTest, CutsAtRecordBoundariesLoseObjectsOrNames) {
       {{"data-unreachable", "names-unknown-id"}, [&] { halve(lastPart, 40); }},
       // The list keeps its first band only: the other parts are never read.
       {{"part-unlisted", "data-unreachable"}, [&] { Edit(File(list), [](std::string& s) { s.resize(8); }); }},
-      {{"data-unreachable", "names-unknown-id"}, [&] { WriteWholeFile(File("si1"), ""); }},
-      {{"names-unreachable"}, [&] { WriteWholeFile(File("wni1"), ""); }},
+      {{"data-unreachable", "names-unknown-id"}, [&] { Overwrite(File("si1"), ""); }},
+      {{"names-unreachable"}, [&] { Overwrite(File("wni1"), ""); }},
       {{"names-unreachable"}, [&] { halve("wni1", 16); }},
       {{"names-unreachable"}, [&] { fs::remove(File("wni1")); }},
       {{"names-unknown-id"}, [&] { Patch(File("wni1"), 0, Le64(1)); }},
@@ -259,15 +290,17 @@ TEST_F(CheckerTest, SurvivesGarbageInEveryFile) {
   for (uint64_t round = 0; round < 3; ++round) {
     SetUp();
     Random random(round + 1);
-    for (const auto& entry : fs::directory_iterator(copy_.Path())) {
-      std::string bytes = ReadBackFile(entry.path().string());
+    std::vector<fs::path> files;  // listed before any is replaced
+    for (const auto& entry : fs::directory_iterator(copy_.Path())) files.push_back(entry.path());
+    for (const fs::path& file : files) {
+      std::string bytes = ReadBackFile(file.string());
       if (bytes.empty()) continue;
       if (round == 2) {
         bytes.resize(random.Below(static_cast<uint32_t>(bytes.size())));
       } else {
         for (int k = 0; k < 48; ++k) bytes[random.Below(static_cast<uint32_t>(bytes.size()))] = static_cast<char>(random.Next());
       }
-      WriteWholeFile(entry.path().string(), bytes);
+      Overwrite(file.string(), bytes);
     }
     const Report report = Check();
     EXPECT_GT(report.Errors(), 0) << "round " << round;

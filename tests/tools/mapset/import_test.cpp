@@ -24,6 +24,7 @@
 #include "mapdata/map_folder.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/object_index.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/check/checker.h"
 #include "tools/mapset/import/coordinate_filter.h"
@@ -198,24 +199,6 @@ std::string FixtureXml() {
   return xml;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::vector<std::string> lines;
-  const std::string text = ReadBackFile(path);
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  size_t start = 0;
-  for (size_t end; (end = line.find('\t', start)) != std::string::npos; start = end + 1)
-    fields.push_back(line.substr(start, end - start));
-  fields.push_back(line.substr(start));
-  return fields;
-}
-
 // One object of a written layer as the viewer reads it.
 struct StoredObject {
   int64_t Id = 0;
@@ -240,7 +223,7 @@ std::vector<StoredObject> ReadLayer(const MapFileSet& files, int n) {
     o.Id = r.ObjectId;
     for (uint32_t i = 0; i < r.PointCount; ++i) {
       const uint8_t* p = buffer.data() + kObjectHeaderSize + kObjectPointSize * i;
-      o.Points.push_back({LoadLeI32(p), LoadLeI32(p + 4)});
+      o.Points.push_back({platform::LoadLeI32(p), platform::LoadLeI32(p + 4)});
     }
     o.Name = LookUpObjectName(layer, r.ObjectId);
     objects.push_back(std::move(o));
@@ -255,15 +238,6 @@ void Convert(const std::string& from, const std::string& to) {
   while (osmium::memory::Buffer buffer = reader.read()) writer(std::move(buffer));
   writer.close();
   reader.close();
-}
-
-int RunTool(const std::string& args, std::string* output = nullptr) {
-  TempFolder logs;
-  const std::string log = logs / "out.txt";
-  const int status =
-      std::system((std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset ") + args + " > '" + log + "' 2>&1").c_str());
-  if (output) *output = ReadBackFile(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Whatever was left beside a target: staging folders must be gone.
@@ -336,40 +310,40 @@ TEST_F(ImportFixture, BuildsAConsistentSetTheViewerReads) {
   EXPECT_TRUE(objects[5].empty());
 
   // Places: German default name, the name on the spot first among the choices.
-  const auto c3 = Lines(files.SideFile(SideFileKind::C3));
+  const auto c3 = FileLines(files.SideFile(SideFileKind::C3));
   ASSERT_EQ(c3.size(), 1u);
   const auto village = Fields(c3[0]);
   ASSERT_EQ(village.size(), 9u);
   EXPECT_EQ(village[4], "Ziegelhausen");
   EXPECT_EQ(village[5], "Zieglhause");
   EXPECT_EQ(village[8], "village");
-  const auto city = Fields(Lines(files.SideFile(SideFileKind::C1)).at(0));
+  const auto city = Fields(FileLines(files.SideFile(SideFileKind::C1)).at(0));
   EXPECT_EQ(city[0], "50");
   EXPECT_EQ(city[1], "494100000");
   EXPECT_EQ(city[3], "160355");
-  EXPECT_EQ(Fields(Lines(files.SideFile(SideFileKind::C0)).at(0))[4], "Vaduz");
-  EXPECT_TRUE(Lines(files.SideFile(SideFileKind::C2)).empty());
-  EXPECT_EQ(Lines(files.SideFile(SideFileKind::Cs1)).size(), 1u);
+  EXPECT_EQ(Fields(FileLines(files.SideFile(SideFileKind::C0)).at(0))[4], "Vaduz");
+  EXPECT_TRUE(FileLines(files.SideFile(SideFileKind::C2)).empty());
+  EXPECT_EQ(FileLines(files.SideFile(SideFileKind::Cs1)).size(), 1u);
   std::vector<std::string> search;
-  for (const std::string& line : Lines(files.SideFile(SideFileKind::Cs))) search.push_back(Fields(line)[5]);
+  for (const std::string& line : FileLines(files.SideFile(SideFileKind::Cs))) search.push_back(Fields(line)[5]);
   EXPECT_EQ(search, (std::vector<std::string>{"Heidelberg", "Vaduz", "Zieglhause"}));
-  EXPECT_GT(Lines(files.SideFile(SideFileKind::Oceans)).size(), 20u);
+  EXPECT_GT(FileLines(files.SideFile(SideFileKind::Oceans)).size(), 20u);
 
   // Shields: the motorway is 29 km long, one shield at its first candidate.
-  const auto ss1 = Lines(files.SideFile(SideFileKind::Ss1));
+  const auto ss1 = FileLines(files.SideFile(SideFileKind::Ss1));
   ASSERT_EQ(ss1.size(), 1u);
   EXPECT_EQ(Fields(ss1[0])[6], "A 5");
   EXPECT_EQ(Fields(ss1[0])[2], "1");
-  EXPECT_EQ(Lines(files.SideFile(SideFileKind::Ss3)).size(), 1u);
+  EXPECT_EQ(FileLines(files.SideFile(SideFileKind::Ss3)).size(), 1u);
 
   // Bounds over objects and places; info with name and date.
   const std::string bounds = ReadBackFile(files.BoundsFile());
   ASSERT_EQ(bounds.size(), 16u);
   const auto* b = reinterpret_cast<const uint8_t*>(bounds.data());
-  EXPECT_EQ(LoadLeI32(b), 493900000);       // Vaduz, the southernmost
-  EXPECT_EQ(LoadLeI32(b + 4), 86000000);    // the motorway's start (the border is no object)
-  EXPECT_EQ(LoadLeI32(b + 8), 494300000);   // the village
-  EXPECT_EQ(LoadLeI32(b + 12), 90000000);   // the motorway's end
+  EXPECT_EQ(platform::LoadLeI32(b), 493900000);       // Vaduz, the southernmost
+  EXPECT_EQ(platform::LoadLeI32(b + 4), 86000000);    // the motorway's start (the border is no object)
+  EXPECT_EQ(platform::LoadLeI32(b + 8), 494300000);   // the village
+  EXPECT_EQ(platform::LoadLeI32(b + 12), 90000000);   // the motorway's end
   const std::string info = ReadBackFile(files.InfoFile());
   EXPECT_NE(info.find("region"), std::string::npos);
   EXPECT_NE(info.find("2024-05-06"), std::string::npos);
@@ -503,15 +477,15 @@ TEST_F(ImportFixture, ReplacesOnlyAnEarlierMapSet) {
 
 TEST_F(ImportFixture, CommandLine) {
   std::string out;
-  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "set") + "' --name 'Rhein Neckar'", &out), 0) << out;
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set") + "' --name 'Rhein Neckar'", &out), 0) << out;
   EXPECT_NE(out.find("Rhein Neckar"), std::string::npos) << out;
   EXPECT_NE(out.find("ways cut at the extract's edge"), std::string::npos) << out;
-  EXPECT_EQ(RunTool("check '" + (folder_ / "set") + "'"), 0);
-  EXPECT_EQ(RunTool("import '" + input_ + "'", &out), 2);
-  EXPECT_EQ(RunTool("import --out '" + (folder_ / "x") + "'", &out), 2);
-  EXPECT_EQ(RunTool("import a.osm b.osm --out x", &out), 2);
-  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "x") + "' --colour red", &out), 2);
-  EXPECT_EQ(RunTool("import '" + (folder_ / "missing.osm") + "' --out '" + (folder_ / "x") + "'", &out), 1);
+  EXPECT_EQ(RunMapsetTool("check '" + (folder_ / "set") + "'"), 0);
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "'", &out), 2);
+  EXPECT_EQ(RunMapsetTool("import --out '" + (folder_ / "x") + "'", &out), 2);
+  EXPECT_EQ(RunMapsetTool("import a.osm b.osm --out x", &out), 2);
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "x") + "' --colour red", &out), 2);
+  EXPECT_EQ(RunMapsetTool("import '" + (folder_ / "missing.osm") + "' --out '" + (folder_ / "x") + "'", &out), 1);
   EXPECT_NE(out.find("missing.osm"), std::string::npos) << out;
   EXPECT_FALSE(fs::exists(folder_ / "x"));
 }
@@ -554,8 +528,8 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
     args += " --states '" + ne + "countries_10m_dach_clip.shp' --borders '" + ne +
             "ne_10m_admin_0_boundary_lines_land.shp'";
   std::string out;
-  ASSERT_EQ(RunTool(args, &out), 0) << out;
-  ASSERT_EQ(RunTool("check '" + set + "'", &out), 0) << out;
+  ASSERT_EQ(RunMapsetTool(args, &out), 0) << out;
+  ASSERT_EQ(RunMapsetTool("check '" + set + "'", &out), 0) << out;
 
   // Every shield within a metre of the road section it names.
   const MapFileSet files(set + "/" + kMapMarkerName);
@@ -564,7 +538,7 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
     for (StoredObject& o : ReadLayer(files, n)) roads[o.Id] = std::move(o.Points);
   std::set<std::string> shields;
   for (SideFileKind kind : {SideFileKind::Ss1, SideFileKind::Ss2, SideFileKind::Ss3})
-    for (const std::string& line : Lines(files.SideFile(kind))) {
+    for (const std::string& line : FileLines(files.SideFile(kind))) {
       const auto f = Fields(line);
       ASSERT_EQ(f.size(), 9u) << line;
       shields.insert(f[6]);
@@ -574,7 +548,7 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
     }
   for (const std::string& number : c.Shields) EXPECT_TRUE(shields.count(number)) << number;
   std::set<std::string> places;
-  for (const std::string& line : Lines(files.SideFile(SideFileKind::Cs))) places.insert(Fields(line)[5]);
+  for (const std::string& line : FileLines(files.SideFile(SideFileKind::Cs))) places.insert(Fields(line)[5]);
   for (const std::string& name : c.Places) EXPECT_TRUE(places.count(name)) << name;
 
   const std::string picture = folder / "map.png";
@@ -721,7 +695,7 @@ TEST_F(ImportFixture, AShapefileThatContributesNothingIsNamedInAWarning) {
 
   // The command says so on standard error too, and still succeeds.
   std::string out;
-  EXPECT_EQ(RunTool("import '" + input_ + "' --out '" + (folder_ / "set2") + "' --states '" + states + "'", &out), 0);
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set2") + "' --states '" + states + "'", &out), 0);
   EXPECT_NE(out.find("quorvane-mapset: warning: --states '" + states + "' contributes nothing"), std::string::npos)
       << out;
 }

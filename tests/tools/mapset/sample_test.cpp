@@ -4,14 +4,13 @@
 #include "mapdata/map_folder.h"
 #include "mapdata/map_loader.h"
 #include "mapdata/object_index.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/sample/gps_tours.h"
 #include "tools/mapset/sample/sample.h"
 #include "tools/mapset/writer/output_file.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -75,22 +74,6 @@ std::map<std::string, std::string> FolderBytes(const std::string& folder) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = ReadBackFile(e.path().string());
   return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
-  return lines;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  for (size_t from = 0;;) {
-    const size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
-    if (tab == std::string::npos) return fields;
-    from = tab + 1;
-  }
 }
 
 std::string Between(const std::string& text, const std::string& open, const std::string& close, size_t from = 0) {
@@ -334,11 +317,11 @@ TEST(SampleRoads, FewRoadsMeetInTheMiddleOfACity) {
     const std::string bytes = ReadBackFile(folder / ("MELVOMapData.s" + std::to_string(file)));
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t at = 0; at + 16 <= bytes.size();) {
-      const uint32_t count = LoadLeU32(p + at + 8);
+      const uint32_t count = platform::LoadLeU32(p + at + 8);
       ASSERT_GE(count, 2u);
       ASSERT_LE(at + 16 + 8 * size_t{count}, bytes.size());
       for (uint32_t i : {0u, count - 1}) {
-        const auto it = ends.find({LoadLeI32(p + at + 16 + 8 * i), LoadLeI32(p + at + 20 + 8 * i)});
+        const auto it = ends.find({platform::LoadLeI32(p + at + 16 + 8 * i), platform::LoadLeI32(p + at + 20 + 8 * i)});
         if (it != ends.end()) ++it->second;
       }
       at += 16 + 8 * size_t{count};
@@ -356,37 +339,28 @@ TEST(SampleTime, DaysRunOverMonthEnds) {
   EXPECT_EQ(TourTimeText(304, 0), "01.01.2026 00:00:00");
 }
 
-// Runs a command line, returns its exit code and its output.
-int RunTool(const std::string& args, std::string* output = nullptr) {
-  TempFolder scratch;
-  const std::string log = scratch / "out.txt";
-  const int status = std::system((std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset ") + args + " > '" + log + "' 2>&1").c_str());
-  if (output != nullptr) *output = ReadBackFile(log);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(SampleTest, CommandLine) {
   std::string out;
-  EXPECT_EQ(RunTool("", &out), 2);
+  EXPECT_EQ(RunMapsetTool("", &out), 2);
   EXPECT_NE(out.find("usage: quorvane-mapset"), std::string::npos);
   const char* bad[] = {"frobnicate", "sample", "sample --out", "sample --out x --scale 0", "sample --out x --scale 1001",
                        "sample --out x --scale abc", "sample --out x --seed -1", "sample --out x --colour red",
                        "check", "check a b"};
-  for (const char* args : bad) EXPECT_EQ(RunTool(args), 2) << args;
-  EXPECT_EQ(RunTool("--help", &out), 0);
+  for (const char* args : bad) EXPECT_EQ(RunMapsetTool(args), 2) << args;
+  EXPECT_EQ(RunMapsetTool("--help", &out), 0);
 
-  EXPECT_EQ(RunTool("check '" + folder_->Path() + "'", &out), 0);
+  EXPECT_EQ(RunMapsetTool("check '" + folder_->Path() + "'", &out), 0);
   EXPECT_NE(out.find("the map set is consistent"), std::string::npos);
-  EXPECT_EQ(RunTool("check '" + folder_->Path() + "/nowhere'", &out), 1);
+  EXPECT_EQ(RunMapsetTool("check '" + folder_->Path() + "/nowhere'", &out), 1);
 
   // The command writes what the library writes.
   TempFolder other;
-  EXPECT_EQ(RunTool("sample --out '" + other.Path() + "' --seed 5 --scale 0.01", &out), 0) << out;
+  EXPECT_EQ(RunMapsetTool("sample --out '" + other.Path() + "' --seed 5 --scale 0.01", &out), 0) << out;
   EXPECT_EQ(ReadBackFile(other / "MELVOMapData.s7"), ReadBackFile(File("s7")));
   EXPECT_EQ(ReadBackFile(other / kSampleGpsName), ReadBackFile(summary_.GpsFile));
   // A damaged copy fails the check.
   WriteWholeFile(other / "MELVOMapData.bounds", "short");
-  EXPECT_EQ(RunTool("check '" + other.Path() + "'", &out), 1);
+  EXPECT_EQ(RunMapsetTool("check '" + other.Path() + "'", &out), 1);
   EXPECT_NE(out.find("NOT consistent"), std::string::npos);
 }
 
@@ -398,11 +372,8 @@ TEST_F(SampleTest, OgrinfoOpensTheShapefiles) {
       {"ne_10m_admin_0_boundary_lines_land.shp", "Geometry: Line String"}};
   const size_t counts[] = {summary_.States, summary_.BorderPieces};
   for (int k = 0; k < 2; ++k) {
-    TempFolder scratch;
-    const std::string log = scratch / "ogrinfo.txt";
-    const std::string command = "ogrinfo -ro -al -so '" + folder_->Path() + "/" + files[k].first + "' > '" + log + "' 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBackFile(log);
-    const std::string out = ReadBackFile(log);
+    std::string out;
+    ASSERT_EQ(RunCommand("ogrinfo -ro -al -so '" + folder_->Path() + "/" + files[k].first + "'", &out), 0) << out;
     EXPECT_NE(out.find(files[k].second), std::string::npos) << out;
     EXPECT_NE(out.find("Feature Count: " + std::to_string(counts[k])), std::string::npos) << out;
     EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;

@@ -1,5 +1,6 @@
 // Reading shapefile sets back (what the writer makes, damaged copies of it,
 // the real border files) and clipping shapes to a map set's box.
+#include "platform/byte_order.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/import/shape_clip.h"
 #include "tools/mapset/import/shape_reader.h"
@@ -74,7 +75,7 @@ Set SampleSet() {
 
 // The byte where record i's content starts, by the index.
 size_t Content(const Set& set, size_t i) {
-  return 2 * static_cast<size_t>(GetBeI32(reinterpret_cast<const unsigned char*>(set.Shx.data()) + 100 + 8 * i)) + 8;
+  return 2 * static_cast<size_t>(platform::LoadBeI32(reinterpret_cast<const unsigned char*>(set.Shx.data()) + 100 + 8 * i)) + 8;
 }
 
 TEST(ShapeReader, ReadsBackWhatTheWriterWrote) {

@@ -1,8 +1,8 @@
 // The writers' bytes against layouts worked out by hand: an index record and
 // its object record, a names line and its index entry, a shapefile header
 // with one polyline record, a GPS position, place and symbol lines.
+#include "platform/byte_order.h"
 #include "tests/support/temp_folder.h"
-#include "tools/mapset/writer/byte_order.h"
 #include "tools/mapset/writer/gps_file_writer.h"
 #include "tools/mapset/writer/name_encoding.h"
 #include "tools/mapset/writer/object_layer_writer.h"
@@ -85,7 +85,7 @@ TEST(WriterLayout, NamesIndexIsSortedWhenIdsComeOutOfOrder) {
   ASSERT_EQ(index.size(), 48u);
   for (int k = 0; k < 3; ++k) {
     const auto* e = reinterpret_cast<const unsigned char*>(index.data()) + 16 * k;
-    const int64_t id = GetLeI64(e), offset = GetLeI64(e + 8);
+    const int64_t id = platform::LoadLeI64(e), offset = platform::LoadLeI64(e + 8);
     EXPECT_EQ(id, 10 * (k + 1));
     EXPECT_EQ(names.compare(static_cast<size_t>(offset), std::to_string(id).size() + 1, std::to_string(id) + "\t"), 0)
         << "entry " << k << " points at the line of id " << id;
@@ -105,10 +105,10 @@ TEST(WriterLayout, ObjectsBeyondTheReadLimitAreCutIntoPiecesThatMeet) {
   EXPECT_EQ(summary.Points, 70001);  // the cut point belongs to both pieces
   const std::string index = ReadBackFile(base + "si69");
   const auto* r = reinterpret_cast<const unsigned char*>(index.data());
-  EXPECT_EQ(GetLeU32(r + 8), kMaxPointsPerObject);
-  EXPECT_EQ(GetLeU32(r + 40 + 8), 70000u - kMaxPointsPerObject + 1);
-  EXPECT_EQ(GetLeI64(r + 40), 2);  // the second piece drew the next id
-  EXPECT_EQ(GetLeI32(r + 40 + 16), 500000000 + static_cast<int32_t>(kMaxPointsPerObject) - 1);
+  EXPECT_EQ(platform::LoadLeU32(r + 8), kMaxPointsPerObject);
+  EXPECT_EQ(platform::LoadLeU32(r + 40 + 8), 70000u - kMaxPointsPerObject + 1);
+  EXPECT_EQ(platform::LoadLeI64(r + 40), 2);  // the second piece drew the next id
+  EXPECT_EQ(platform::LoadLeI32(r + 40 + 16), 500000000 + static_cast<int32_t>(kMaxPointsPerObject) - 1);
 }
 
 TEST(WriterLayout, ObjectsOfFewerThanTwoPointsAreDropped) {
@@ -141,13 +141,13 @@ TEST(WriterLayout, SplitIndexKeepsEveryRecordInsideItsPartsBand) {
   int records = 0;
   for (int p = 0; p < 4; ++p) {
     const auto* entry = reinterpret_cast<const unsigned char*>(list.data()) + 8 * p;
-    const int32_t minLon = GetLeI32(entry), maxLon = GetLeI32(entry + 4);
+    const int32_t minLon = platform::LoadLeI32(entry), maxLon = platform::LoadLeI32(entry + 4);
     const std::string part = ReadBackFile(base + "si7p" + static_cast<char>('a' + p));
     ASSERT_EQ(part.size() % 40, 0u);
     for (size_t at = 0; at < part.size(); at += 40, ++records) {
       const auto* r = reinterpret_cast<const unsigned char*>(part.data()) + at;
-      EXPECT_GE(GetLeI32(r + 20), minLon) << "part " << p;
-      EXPECT_LE(GetLeI32(r + 28), maxLon) << "part " << p;
+      EXPECT_GE(platform::LoadLeI32(r + 20), minLon) << "part " << p;
+      EXPECT_LE(platform::LoadLeI32(r + 28), maxLon) << "part " << p;
     }
   }
   EXPECT_EQ(records, 10);
@@ -186,10 +186,10 @@ TEST(WriterLayout, PolygonRingsAreClosedAndTurnedByRole) {
   record.Parts.push_back({{{1, 1}, {2, 1}, {2, 2}}, true});
   const std::string shp = EncodeShapes(ShapeType::Polygon, {record}).Shp;
   const auto* content = reinterpret_cast<const unsigned char*>(shp.data()) + 108;
-  ASSERT_EQ(GetLeI32(content + 36), 2);
-  ASSERT_EQ(GetLeI32(content + 40), 9);  // 5 + 4 points after closing
-  EXPECT_EQ(GetLeI32(content + 48), 5);
-  auto point = [&](int i) { return std::make_pair(GetLeF64(content + 52 + 16 * i), GetLeF64(content + 60 + 16 * i)); };
+  ASSERT_EQ(platform::LoadLeI32(content + 36), 2);
+  ASSERT_EQ(platform::LoadLeI32(content + 40), 9);  // 5 + 4 points after closing
+  EXPECT_EQ(platform::LoadLeI32(content + 48), 5);
+  auto point = [&](int i) { return std::make_pair(platform::LoadLeF64(content + 52 + 16 * i), platform::LoadLeF64(content + 60 + 16 * i)); };
   // Outer ring clockwise: from (0,0) up to (0,4) first.
   EXPECT_EQ(point(0), std::make_pair(0.0, 0.0));
   EXPECT_EQ(point(1), std::make_pair(0.0, 4.0));

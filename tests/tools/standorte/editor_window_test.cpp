@@ -9,6 +9,8 @@
 #include "tools/standorte/location_model.h"
 
 #include "mapdata/map_folder.h"
+#include "tests/support/files.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/sample/sample.h"
 
@@ -27,8 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
-#include <fstream>
-#include <sstream>
 
 namespace standorte {
 namespace {
@@ -55,17 +55,6 @@ std::string Block(const std::string& lat, const std::string& lon, const std::str
 const std::string kDepot = Block("50.9271000", "11.5892000", "1", "Depot", "Musterstadt", "12345", "Depot");
 const std::string kCustomer = Block("51.0000000", "-0.1234567", "2", "B&amp;K Bau", "Lindenau", "12399", "Kunde");
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 PlaceFinder Finder() {
   PostcodeList list;
   ParsePostcodeText("12345\tMusterstadt\t509271000\t115892000\n"
@@ -80,7 +69,7 @@ class EditorTest : public ::testing::Test {
 protected:
   void SetUp() override {
     path_ = folder_ / "standorte.olc";
-    WriteFile(path_, kHeader + kDepot + kCustomer + "</olc>\r\n");
+    WriteFileBytes(path_, kHeader + kDepot + kCustomer + "</olc>\r\n");
   }
 
   std::unique_ptr<EditorWindow> Open() {
@@ -149,11 +138,11 @@ TEST_F(EditorTest, AddByPlaceNameDeleteAndSave) {
       Block("50.1234567", "10.1234567", "", "Neukunde &lt;S\xC3\xBC" "d&gt; &amp; Co", "M\xC3\xBCsterdorf", "54321",
             "Kunde") +
       "</olc>\r\n";
-  EXPECT_EQ(ReadFile(path_), expected);
+  EXPECT_EQ(ReadFileBytes(path_), expected);
 }
 
 TEST_F(EditorTest, CancelLeavesTheFileUntouched) {
-  const std::string before = ReadFile(path_);
+  const std::string before = ReadFileBytes(path_);
   struct stat old {};
   ASSERT_EQ(::stat(path_.c_str(), &old), 0);
 
@@ -181,7 +170,7 @@ TEST_F(EditorTest, CancelLeavesTheFileUntouched) {
 
   struct stat now {};
   ASSERT_EQ(::stat(path_.c_str(), &now), 0);
-  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_EQ(ReadFileBytes(path_), before);
   EXPECT_EQ(now.st_mtim.tv_sec, old.st_mtim.tv_sec);
   EXPECT_EQ(now.st_mtim.tv_nsec, old.st_mtim.tv_nsec);
   EXPECT_EQ(now.st_ino, old.st_ino);
@@ -204,7 +193,7 @@ TEST_F(EditorTest, EditKeepsUntouchedBytesAndRestoreUndoesADeletion) {
   ButtonOf(*window, "save")->click();
   std::string expected = kHeader + kDepot + kCustomer + "</olc>\r\n";
   expected.replace(expected.rfind("<addlocation></addlocation>"), 27, "<addlocation>Tor 2</addlocation>");
-  EXPECT_EQ(ReadFile(path_), expected);
+  EXPECT_EQ(ReadFileBytes(path_), expected);
 }
 
 TEST_F(EditorTest, DialogRefusesPositionsThatAreNoDegrees) {
@@ -229,7 +218,7 @@ TEST_F(EditorTest, UnknownFieldsSurviveASave) {
       "  <wpt lat=\"50.0000000\" lon=\"10.0000000\" icon=\"lager\">\r\n" + kDepot.substr(kDepot.find("    <id>"), kDepot.find("  </wpt>") - kDepot.find("    <id>")) +
       "    <oeffnungszeiten>Mo-Fr 7-16</oeffnungszeiten>\r\n  </wpt>\r\n" +
       "  <notiz text=\"nicht anzeigen\"/>\r\n" + kCustomer + "</olc>\r\n";
-  WriteFile(path_, file);
+  WriteFileBytes(path_, file);
   auto window = Open();
   ASSERT_EQ(window->Model()->rowCount(), 2);  // the note is no location
   window->Table()->selectRow(1);
@@ -240,7 +229,7 @@ TEST_F(EditorTest, UnknownFieldsSurviveASave) {
   expected.replace(at, expected.find("</wpt>", at) - at,
                    "<deleteflag>1</deleteflag>\r\n    <deletedate>16.12.2026 09:05:07</deletedate>\r\n"
                    "    <deleteuser>disponent</deleteuser>\r\n  ");
-  EXPECT_EQ(ReadFile(path_), expected);
+  EXPECT_EQ(ReadFileBytes(path_), expected);
 }
 
 TEST_F(EditorTest, FailedSaveReportsAndKeepsTheWindowOpen) {
@@ -256,7 +245,7 @@ TEST_F(EditorTest, FailedSaveReportsAndKeepsTheWindowOpen) {
   EXPECT_TRUE(warnings_[0].startsWith(QStringLiteral("Die Datei")));
   EXPECT_NE(window->result(), QDialog::Accepted);
   EXPECT_TRUE(window->IsModified());
-  EXPECT_EQ(ReadFile(path_), kHeader + kDepot + kCustomer + "</olc>\r\n");
+  EXPECT_EQ(ReadFileBytes(path_), kHeader + kDepot + kCustomer + "</olc>\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1);  // no stray file
 }
 
@@ -266,13 +255,13 @@ TEST_F(EditorTest, BadFiles) {
   EXPECT_FALSE(LoadLocationFile(folder_ / "fehlt.olc", document, message));
   EXPECT_TRUE(message.contains(QStringLiteral("gibt es nicht")));
 
-  WriteFile(folder_ / "gps.xml", "<?xml version=\"1.0\"?>\r\n<gps><wpt lat=\"1\" lon=\"2\"/></gps>\r\n");
+  WriteFileBytes(folder_ / "gps.xml", "<?xml version=\"1.0\"?>\r\n<gps><wpt lat=\"1\" lon=\"2\"/></gps>\r\n");
   EXPECT_FALSE(LoadLocationFile(folder_ / "gps.xml", document, message));
   EXPECT_TRUE(message.contains(QStringLiteral("keine Standortliste")));
 
   EXPECT_FALSE(LoadLocationFile(folder_.Path(), document, message));  // a folder
 
-  WriteFile(folder_ / "leer.olc", "\r\n");
+  WriteFileBytes(folder_ / "leer.olc", "\r\n");
   ASSERT_TRUE(LoadLocationFile(folder_ / "leer.olc", document, message));
   EXPECT_TRUE(document.Entries().empty());
   EXPECT_EQ(document.Serialize(), "<olc version=\"1.1\" creator=\" MELVO-Trevisk \">\r\n</olc>\r\n");
@@ -291,13 +280,13 @@ TEST_F(EditorTest, HundredThousandLocations) {
     file += Block("50." + std::to_string(1000000 + i).substr(1) + "0", "10.0000000", std::to_string(i),
                   "Kunde " + std::to_string(i), "Ort", "12345", "Kunde");
   file += "</olc>\r\n";
-  WriteFile(path_, file);
+  WriteFileBytes(path_, file);
   auto window = Open();
   ASSERT_EQ(window->Model()->rowCount(), 100000);
   EXPECT_EQ(window->Model()->index(99999, LocationModel::ColName).data().toString(), QStringLiteral("Kunde 99999"));
   window->Table()->scrollToBottom();
   ButtonOf(*window, "save")->click();
-  EXPECT_EQ(ReadFile(path_), file);
+  EXPECT_EQ(ReadFileBytes(path_), file);
 }
 
 TEST(EditorMapSetTest, SampleWritesAListTheEditorFinds) {
@@ -310,15 +299,11 @@ TEST(EditorMapSetTest, SampleWritesAListTheEditorFinds) {
 
   // Through the map folder the registry names, as the viewer finds it.
   const std::string registry = folder / "HKLM.ini";
-  WriteFile(registry, "[Software\\TURVEN\\Tachograph]\nMapPath=" + folder.Path() + "\n");
-  const char* old = std::getenv("QUORVANE_HKLM");
-  const std::string saved = old ? old : "";
-  ::setenv("QUORVANE_HKLM", registry.c_str(), 1);
-  const std::string found = PostcodeFilePath("");
-  if (old) {
-    ::setenv("QUORVANE_HKLM", saved.c_str(), 1);
-  } else {
-    ::unsetenv("QUORVANE_HKLM");
+  WriteFileBytes(registry, "[Software\\TURVEN\\Tachograph]\nMapPath=" + folder.Path() + "\n");
+  std::string found;
+  {
+    ScopedEnvVar machine("QUORVANE_HKLM", registry);
+    found = PostcodeFilePath("");
   }
   EXPECT_EQ(found, folder.Path() + "/MELVOMapData.plz");
   EXPECT_EQ(PostcodeFilePath(folder.Path()), found);

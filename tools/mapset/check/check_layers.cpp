@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mapdata/object_index.h"
+#include "platform/byte_order.h"
 #include "tools/mapset/check/checker.h"
 #include "tools/mapset/check/window_reader.h"
 
@@ -71,7 +72,7 @@ void CheckRecord(const ObjectIndexRecord& r, int64_t number, const IndexSource& 
     return;
   }
   state.Reached.emplace_back(r.DataOffset, r.DataOffset + bytes);
-  if (LoadLeI64(object) != r.ObjectId || LoadLeU32(object + 8) != r.PointCount) ++state.Headers;
+  if (platform::LoadLeI64(object) != r.ObjectId || platform::LoadLeU32(object + 8) != r.PointCount) ++state.Headers;
   for (uint32_t i = 0; i < r.PointCount; ++i) {
     const int32_t lat = ObjectPointLat(object, i), lon = ObjectPointLon(object, i);
     if (lat < r.MinLat || lat > r.MaxLat || lon < r.MinLon || lon > r.MaxLon) {
@@ -100,7 +101,7 @@ bool IndexSources(const MapFileSet& files, int n, std::vector<IndexSource>& sour
     }
     for (int64_t i = 0; i < parts; ++i) {
       const auto* e = reinterpret_cast<const uint8_t*>(entries.data()) + i * 8;
-      IndexSource s{IndexPartFileOf(index, i), true, LoadLeI32(e), LoadLeI32(e + 4)};
+      IndexSource s{IndexPartFileOf(index, i), true, platform::LoadLeI32(e), platform::LoadLeI32(e + 4)};
       if (s.MinLon > s.MaxLon)
         out.Problem(Severity::Error, "band-inverted",
                     ShortName(s.Path) + ": band " + Degrees(s.MinLon) + " to " + Degrees(s.MaxLon) + " runs backwards");
@@ -221,7 +222,7 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
       out.Problem(Severity::Error, "unreadable", ShortName(indexPath) + " cannot be read to its end");
       return;
     }
-    const int64_t id = LoadLeI64(e), offset = LoadLeI64(e + 8);
+    const int64_t id = platform::LoadLeI64(e), offset = platform::LoadLeI64(e + 8);
     const std::string what = "entry " + Grouped(k) + " (id " + std::to_string(id) + ")";
     if (k > 0 && id < previous)
       out.Problem(Severity::Error, "names-unsorted", what + " follows id " + std::to_string(previous));

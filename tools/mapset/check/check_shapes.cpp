@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 #include "tools/mapset/check/checker.h"
-#include "tools/mapset/writer/byte_order.h"
 
 namespace mapset {
 
@@ -32,9 +32,9 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
     out.Problem(Severity::Error, "shp-record", what + ": content of " + Grouped(bytes) + " bytes is too short");
     return;
   }
-  for (int k = 0; k < 4; ++k) box[k] = GetLeF64(At(shp, content + 4 + 8 * k));
-  const int64_t parts = GetLeI32(At(shp, content + 36));
-  const int64_t points = GetLeI32(At(shp, content + 40));
+  for (int k = 0; k < 4; ++k) box[k] = platform::LoadLeF64(At(shp, content + 4 + 8 * k));
+  const int64_t parts = platform::LoadLeI32(At(shp, content + 36));
+  const int64_t points = platform::LoadLeI32(At(shp, content + 40));
   if (parts < 0 || points < 0 || 44 + 4 * parts + 16 * points > bytes) {
     out.Problem(Severity::Error, "shp-record",
                 what + ": " + Grouped(parts) + " parts and " + Grouped(points) + " points do not fit its " +
@@ -46,7 +46,7 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
   if (parts == 0 && points > 0) out.Problem(Severity::Error, "shp-record", what + ": points but no parts");
   std::vector<int64_t> starts;
   for (int64_t p = 0; p < parts; ++p) {
-    starts.push_back(GetLeI32(At(shp, content + 44 + 4 * p)));
+    starts.push_back(platform::LoadLeI32(At(shp, content + 44 + 4 * p)));
     const bool rising = p == 0 ? starts[0] == 0 : starts[p] > starts[p - 1];
     if (!rising || starts[p] >= points) {
       out.Problem(Severity::Error, "shp-record", what + ": part " + std::to_string(p) + " starts at point " +
@@ -56,7 +56,7 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
   }
   const int64_t first = content + 44 + 4 * parts;
   for (int64_t i = 0; i < points; ++i) {
-    const double x = GetLeF64(At(shp, first + 16 * i)), y = GetLeF64(At(shp, first + 16 * i + 8));
+    const double x = platform::LoadLeF64(At(shp, first + 16 * i)), y = platform::LoadLeF64(At(shp, first + 16 * i + 8));
     if (!(x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3])) {
       out.Problem(Severity::Error, "shp-box", what + ": point " + Grouped(i) + " lies outside the record's box");
       break;
@@ -65,8 +65,8 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
   if (type != 5) return;
   for (int64_t p = 0; p < parts; ++p) {
     const int64_t a = starts[p], b = (p + 1 < parts ? starts[p + 1] : points) - 1;
-    const bool closed = GetLeF64(At(shp, first + 16 * a)) == GetLeF64(At(shp, first + 16 * b)) &&
-                        GetLeF64(At(shp, first + 16 * a + 8)) == GetLeF64(At(shp, first + 16 * b + 8));
+    const bool closed = platform::LoadLeF64(At(shp, first + 16 * a)) == platform::LoadLeF64(At(shp, first + 16 * b)) &&
+                        platform::LoadLeF64(At(shp, first + 16 * a + 8)) == platform::LoadLeF64(At(shp, first + 16 * b + 8));
     if (b - a + 1 < 4 || !closed)
       out.Problem(Severity::Warning, "shp-ring-open", what + ": ring " + std::to_string(p) + " is not closed");
   }
@@ -84,7 +84,7 @@ void CheckIndexFile(const std::string& path, const std::string& shp, const std::
     return;
   }
   const int64_t size = static_cast<int64_t>(shx.size());
-  if (size < kHeader || GetBeI32(At(shx, 0)) != 9994 || int64_t{2} * GetBeI32(At(shx, 24)) != size ||
+  if (size < kHeader || platform::LoadBeI32(At(shx, 0)) != 9994 || int64_t{2} * platform::LoadBeI32(At(shx, 24)) != size ||
       shx.compare(32, 4, shp, 32, 4) != 0) {
     out.Problem(Severity::Error, "shx-mismatch", ShortName(path) + ": header does not fit the file or the main file");
     return;
@@ -96,8 +96,8 @@ void CheckIndexFile(const std::string& path, const std::string& shp, const std::
     return;
   }
   for (size_t r = 0; r < records.size(); ++r) {
-    const int64_t offset = int64_t{2} * GetBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r)));
-    const int32_t words = GetBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r) + 4));
+    const int64_t offset = int64_t{2} * platform::LoadBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r)));
+    const int32_t words = platform::LoadBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r) + 4));
     if (offset != records[r].Offset || words != records[r].Words) {
       out.Problem(Severity::Error, "shx-mismatch", ShortName(path) + ": entry " + Grouped(static_cast<int64_t>(r)) +
                                                        " does not point at record " + Grouped(static_cast<int64_t>(r) + 1));
@@ -121,7 +121,7 @@ void CheckTable(const std::string& path, size_t records, Report& out) {
     out.Problem(Severity::Error, "dbf-mismatch", ShortName(path) + " is shorter than a table header");
     return;
   }
-  const int64_t rows = GetLeU32(At(dbf, 4));
+  const int64_t rows = platform::LoadLeU32(At(dbf, 4));
   const int64_t headerLength = At(dbf, 8)[0] | (At(dbf, 8)[1] << 8);
   const int64_t rowLength = At(dbf, 10)[0] | (At(dbf, 10)[1] << 8);
   int64_t fieldsLength = 1;
@@ -149,7 +149,7 @@ std::vector<int64_t> IndexedOffsets(const std::string& path, int64_t shpSize) {
       (shx.size() - kHeader) % 8 != 0)
     return offsets;
   for (size_t at = kHeader; at + 8 <= shx.size(); at += 8) {
-    const int64_t offset = int64_t{2} * GetBeI32(At(shx, static_cast<int64_t>(at)));
+    const int64_t offset = int64_t{2} * platform::LoadBeI32(At(shx, static_cast<int64_t>(at)));
     if (offset < kHeader || offset > shpSize - 12) return {};
     offsets.push_back(offset);
   }
@@ -174,10 +174,10 @@ void CheckShapefile(const std::string& path, Report& out) {
     out.Problem(Severity::Error, "shp-header", Grouped(size) + " bytes, shorter than the 100-byte header");
     return;
   }
-  const int32_t code = GetBeI32(At(shp, 0));
-  const int64_t length = int64_t{2} * GetBeI32(At(shp, 24));
-  const int32_t version = GetLeI32(At(shp, 28));
-  const int32_t type = GetLeI32(At(shp, 32));
+  const int32_t code = platform::LoadBeI32(At(shp, 0));
+  const int64_t length = int64_t{2} * platform::LoadBeI32(At(shp, 24));
+  const int32_t version = platform::LoadLeI32(At(shp, 28));
+  const int32_t type = platform::LoadLeI32(At(shp, 32));
   if (code != 9994) out.Problem(Severity::Error, "shp-header", "file code " + std::to_string(code) + " instead of 9994");
   if (length != size)
     out.Problem(Severity::Error, "shp-header",
@@ -187,7 +187,7 @@ void CheckShapefile(const std::string& path, Report& out) {
   if (type != 3 && type != 5)
     out.Problem(Severity::Warning, "shp-shape-type", "shape type " + std::to_string(type) + ": the viewer draws only 3 and 5");
   double header[4];
-  for (int k = 0; k < 4; ++k) header[k] = GetLeF64(At(shp, 36 + 8 * k));
+  for (int k = 0; k < 4; ++k) header[k] = platform::LoadLeF64(At(shp, 36 + 8 * k));
 
   // Where the index says the records are: the viewer walks the records one
   // after another, so a record elsewhere is one it never finds.
@@ -207,8 +207,8 @@ void CheckShapefile(const std::string& path, Report& out) {
       out.Problem(Severity::Error, "shp-record", what + ": " + Grouped(size - at) + " bytes left, too few for a record");
       break;
     }
-    const int32_t number = GetBeI32(At(shp, at));
-    const int32_t words = GetBeI32(At(shp, at + 4));
+    const int32_t number = platform::LoadBeI32(At(shp, at));
+    const int32_t words = platform::LoadBeI32(At(shp, at + 4));
     const int64_t bytes = int64_t{2} * words;
     if (words < 2 || bytes > size - at - 8) {
       out.Problem(Severity::Error, "shp-record", what + ": content length " + Grouped(bytes) +
@@ -218,12 +218,12 @@ void CheckShapefile(const std::string& path, Report& out) {
     if (number != static_cast<int32_t>(records.size()) + 1)
       out.Problem(Severity::Warning, "shp-record-number", what + " is numbered " + std::to_string(number));
     records.push_back({at, words});
-    const int32_t shape = GetLeI32(At(shp, at + 8));
+    const int32_t shape = platform::LoadLeI32(At(shp, at + 8));
     if (shape == 3 || shape == 5) {
       double box[4] = {0, 0, 0, 0};
       if (shape != type) out.Problem(Severity::Error, "shp-shape-type", what + ": shape type " + std::to_string(shape) + " in a file of type " + std::to_string(type));
       CheckPolyRecord(shp, at + 8, bytes, shape, what, box, out);
-      if (bytes >= 44) points += GetLeI32(At(shp, at + 8 + 40));
+      if (bytes >= 44) points += platform::LoadLeI32(At(shp, at + 8 + 40));
       if (box[0] < header[0] || box[1] < header[1] || box[2] > header[2] || box[3] > header[3])
         out.Problem(Severity::Warning, "shp-header-box", what + ": its box reaches beyond the header's box");
     } else if (shape != 0) {

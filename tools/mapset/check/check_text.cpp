@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mapdata/object_index.h"
+#include "platform/byte_order.h"
 #include "tools/mapset/check/checker.h"
 
 namespace mapset {
@@ -106,10 +107,10 @@ bool CheckBoundsFile(const std::string& path, GeoBox& bounds, Report& out) {
     if (bytes.size() < 16) return false;
   }
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  bounds.MinLat = LoadLeI32(b);
-  bounds.MinLon = LoadLeI32(b + 4);
-  bounds.MaxLat = LoadLeI32(b + 8);
-  bounds.MaxLon = LoadLeI32(b + 12);
+  bounds.MinLat = platform::LoadLeI32(b);
+  bounds.MinLon = platform::LoadLeI32(b + 4);
+  bounds.MaxLat = platform::LoadLeI32(b + 8);
+  bounds.MaxLon = platform::LoadLeI32(b + 12);
   out.Found("south " + Degrees(bounds.MinLat) + ", west " + Degrees(bounds.MinLon) + ", north " +
             Degrees(bounds.MaxLat) + ", east " + Degrees(bounds.MaxLon));
   if (bounds.MinLat > bounds.MaxLat || bounds.MinLon > bounds.MaxLon)

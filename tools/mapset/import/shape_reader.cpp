@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
-#include "tools/mapset/writer/byte_order.h"
 
 namespace mapset {
 
@@ -21,8 +21,6 @@ const unsigned char* At(std::string_view bytes, int64_t offset) {
 
 int64_t Size(std::string_view bytes) { return static_cast<int64_t>(bytes.size()); }
 
-uint16_t GetLeU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 void Warn(std::string& warning, const std::string& text) {
   if (!warning.empty()) warning += "; ";
   warning += text;
@@ -33,7 +31,7 @@ void Warn(std::string& warning, const std::string& text) {
 // when the header claims more (a cut-off file) or less than a header.
 int64_t UsableEnd(std::string_view bytes, const char* what, std::string& warning) {
   const int64_t size = Size(bytes);
-  const int64_t declared = int64_t{2} * GetBeI32(At(bytes, 24));
+  const int64_t declared = int64_t{2} * platform::LoadBeI32(At(bytes, 24));
   if (declared == size) return size;
   if (declared >= kHeader && declared < size) {
     Warn(warning,
@@ -51,19 +49,19 @@ enum class Decoded { Ok, Damaged, OtherType };
 // within the buffer (the caller checked).
 Decoded DecodeRecord(std::string_view shp, int64_t content, int64_t bytes, ShapeType fileType, ShapeRecord& record) {
   if (bytes < 4) return Decoded::Damaged;
-  const int32_t type = GetLeI32(At(shp, content));
+  const int32_t type = platform::LoadLeI32(At(shp, content));
   if (type == static_cast<int32_t>(ShapeType::Null)) return Decoded::Ok;
   if (type != static_cast<int32_t>(fileType) || fileType == ShapeType::Null) return Decoded::OtherType;
   if (bytes < kPolyFixed) return Decoded::Damaged;
-  const int64_t parts = GetLeI32(At(shp, content + 36));
-  const int64_t points = GetLeI32(At(shp, content + 40));
+  const int64_t parts = platform::LoadLeI32(At(shp, content + 36));
+  const int64_t points = platform::LoadLeI32(At(shp, content + 40));
   // The counts are capped by the content before anything is allocated.
   if (parts < 0 || points < 0 || kPolyFixed + 4 * parts + 16 * points > bytes) return Decoded::Damaged;
   if ((parts == 0) != (points == 0)) return Decoded::Damaged;
 
   std::vector<int64_t> starts(static_cast<size_t>(parts));
   for (int64_t p = 0; p < parts; ++p) {
-    starts[p] = GetLeI32(At(shp, content + kPolyFixed + 4 * p));
+    starts[p] = platform::LoadLeI32(At(shp, content + kPolyFixed + 4 * p));
     const bool rising = p == 0 ? starts[p] == 0 : starts[p] > starts[p - 1];
     if (!rising || starts[p] >= points) return Decoded::Damaged;
   }
@@ -74,7 +72,7 @@ Decoded DecodeRecord(std::string_view shp, int64_t content, int64_t bytes, Shape
     ShapePart& part = record.Parts[p];
     part.Points.reserve(static_cast<size_t>(end - starts[p]));
     for (int64_t i = starts[p]; i < end; ++i) {
-      const ShapePoint point{GetLeF64(At(shp, first + 16 * i)), GetLeF64(At(shp, first + 16 * i + 8))};
+      const ShapePoint point{platform::LoadLeF64(At(shp, first + 16 * i)), platform::LoadLeF64(At(shp, first + 16 * i + 8))};
       if (!std::isfinite(point.X) || !std::isfinite(point.Y)) return Decoded::Damaged;
       part.Points.push_back(point);
     }
@@ -100,9 +98,9 @@ Table ReadTableHeader(std::string_view dbf, std::string& warning) {
     Warn(warning, "table: " + std::to_string(size) + " bytes, shorter than its header; attributes left out");
     return table;
   }
-  const int64_t rows = GetLeU32(At(dbf, 4));
-  const int64_t headerLength = GetLeU16(At(dbf, 8));
-  const int64_t rowLength = GetLeU16(At(dbf, 10));
+  const int64_t rows = platform::LoadLeU32(At(dbf, 4));
+  const int64_t headerLength = platform::LoadLeU16(At(dbf, 8));
+  const int64_t rowLength = platform::LoadLeU16(At(dbf, 10));
   std::string problem;
   int64_t at = 32;
   int64_t fieldsLength = 1;  // the deletion flag
@@ -159,8 +157,8 @@ std::vector<std::string> RowValues(const Table& table, int64_t row) {
 // the main file (then the records are walked one after another).
 bool ReadIndex(std::string_view shx, std::string_view shp, std::vector<int64_t>& offsets, std::string& warning) {
   if (shx.empty()) return false;
-  if (Size(shx) < kHeader || GetBeI32(At(shx, 0)) != kShapeFileCode ||
-      GetLeI32(At(shx, 32)) != GetLeI32(At(shp, 32))) {
+  if (Size(shx) < kHeader || platform::LoadBeI32(At(shx, 0)) != kShapeFileCode ||
+      platform::LoadLeI32(At(shx, 32)) != platform::LoadLeI32(At(shp, 32))) {
     Warn(warning, "index: damaged or of another file, records read one after another");
     return false;
   }
@@ -173,7 +171,7 @@ bool ReadIndex(std::string_view shx, std::string_view shp, std::vector<int64_t>&
   }
   if (!indexWarning.empty()) Warn(warning, indexWarning);
   offsets.reserve(static_cast<size_t>(entries));
-  for (int64_t e = 0; e < entries; ++e) offsets.push_back(int64_t{2} * GetBeI32(At(shx, kHeader + 8 * e)));
+  for (int64_t e = 0; e < entries; ++e) offsets.push_back(int64_t{2} * platform::LoadBeI32(At(shx, kHeader + 8 * e)));
   return true;
 }
 
@@ -183,18 +181,18 @@ bool Decode(std::string_view shp, std::string_view shx, std::string_view dbf, Sh
     error = std::to_string(shp.size()) + " bytes, shorter than the 100-byte header of a shapefile";
     return false;
   }
-  const int32_t code = GetBeI32(At(shp, 0));
+  const int32_t code = platform::LoadBeI32(At(shp, 0));
   if (code != kShapeFileCode) {
     error = "file code " + std::to_string(code) + " instead of 9994: not a shapefile";
     return false;
   }
-  const int32_t type = GetLeI32(At(shp, 32));
+  const int32_t type = platform::LoadLeI32(At(shp, 32));
   if (type != 0 && type != 3 && type != 5) {
     error = "shape type " + std::to_string(type) + ": only polylines (3), polygons (5) and null shapes (0) are read";
     return false;
   }
   out.Type = static_cast<ShapeType>(type);
-  const int32_t version = GetLeI32(At(shp, 28));
+  const int32_t version = platform::LoadLeI32(At(shp, 28));
   if (version != kShapeVersion) Warn(out.Warning, "version " + std::to_string(version) + " instead of 1000");
   const int64_t end = UsableEnd(shp, "main file", out.Warning);
 
@@ -224,7 +222,7 @@ bool Decode(std::string_view shp, std::string_view shx, std::string_view dbf, Sh
         ++damaged;
         continue;
       }
-      const int64_t bytes = int64_t{2} * GetBeI32(At(shp, offset + 4));
+      const int64_t bytes = int64_t{2} * platform::LoadBeI32(At(shp, offset + 4));
       if (bytes < 0 || bytes > end - offset - 8) {
         ++damaged;
         continue;
@@ -233,7 +231,7 @@ bool Decode(std::string_view shp, std::string_view shx, std::string_view dbf, Sh
     }
   } else {
     for (int64_t at = kHeader; at < end;) {
-      const int64_t bytes = end - at >= 8 ? int64_t{2} * GetBeI32(At(shp, at + 4)) : -1;
+      const int64_t bytes = end - at >= 8 ? int64_t{2} * platform::LoadBeI32(At(shp, at + 4)) : -1;
       if (bytes < 4 || bytes > end - at - 8) {
         // Nothing tells where the next record would start; the table's rows
         // tell how many were lost when there is one.

@@ -33,7 +33,7 @@ enum class StreetStyle {
   Path,      // foot paths and tracks that have a name
 };
 
-// A street name not yet in used (which it is added to). After many misses
+// A street name not yet in use (which it is added to). After many misses
 // a number is added to tell names apart, as towns do with "2. Querweg".
 std::string StreetName(Random& random, StreetStyle style, std::set<std::string>& used);
 

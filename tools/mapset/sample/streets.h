@@ -17,7 +17,7 @@ class StreetKit {
 public:
   StreetKit(Emitter& out, PlaceStreets& streets, Random& random) : out_(out), streets_(streets), random_(random) {}
 
-  // A street under a name of the style not yet in used (the place's names
+  // A street under a name of the style not yet in use (the place's names
   // when used is null); returns the name.
   std::string Street(int styleClass, const Line& line, StreetStyle style, std::set<std::string>* used = nullptr);
   void Named(int styleClass, const Line& line, const std::string& name);

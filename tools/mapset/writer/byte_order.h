@@ -1,7 +1,7 @@
 #pragma once
 // Appending numbers to byte strings in an explicit byte order, whatever the
 // machine's own order: the map files are little-endian, the shapefile headers
-// partly big-endian.
+// partly big-endian. Reading them back is platform/byte_order.h's.
 
 #include <bit>
 #include <cstdint>
@@ -39,23 +39,6 @@ inline void PutBeI32(std::string& out, int32_t v) {
 inline void SetBeI32(std::string& out, size_t offset, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<char>((u >> (8 * (3 - i))) & 0xFF);
-}
-
-// Reading back, for the split pass over a written index and for tests.
-inline uint32_t GetLeU32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline int32_t GetLeI32(const unsigned char* p) { return static_cast<int32_t>(GetLeU32(p)); }
-inline int64_t GetLeI64(const unsigned char* p) {
-  return static_cast<int64_t>(static_cast<uint64_t>(GetLeU32(p)) | (static_cast<uint64_t>(GetLeU32(p + 4)) << 32));
-}
-inline int32_t GetBeI32(const unsigned char* p) {
-  return static_cast<int32_t>((static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                              (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]));
-}
-inline double GetLeF64(const unsigned char* p) {
-  return std::bit_cast<double>(static_cast<uint64_t>(GetLeU32(p)) | (static_cast<uint64_t>(GetLeU32(p + 4)) << 32));
 }
 
 }  // namespace mapset

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "tools/mapset/writer/byte_order.h"
 
 namespace mapset {
@@ -191,8 +192,8 @@ void ObjectLayerWriter::SplitIndex(int64_t records) {
     RecordReader reader(indexPath);
     for (const std::string* chunk = &reader.Next(); !chunk->empty(); chunk = &reader.Next()) {
       for (size_t at = 0; at < chunk->size(); at += kIndexRecordBytes) {
-        const int64_t minLon = GetLeI32(Bytes(*chunk, at + 20));
-        const int64_t maxLon = GetLeI32(Bytes(*chunk, at + 28));
+        const int64_t minLon = platform::LoadLeI32(Bytes(*chunk, at + 20));
+        const int64_t maxLon = platform::LoadLeI32(Bytes(*chunk, at + 28));
         middles.push_back(static_cast<int32_t>((minLon + maxLon) / 2));
       }
     }
@@ -220,8 +221,8 @@ void ObjectLayerWriter::SplitIndex(int64_t records) {
     for (const std::string* chunk = &reader.Next(); !chunk->empty(); chunk = &reader.Next()) {
       for (size_t at = 0; at < chunk->size(); at += kIndexRecordBytes, ++record) {
         GeoBox& b = bandBoxes[bandOf(record)];
-        b.Add(GeoPoint{0, GetLeI32(Bytes(*chunk, at + 20))});
-        b.Add(GeoPoint{0, GetLeI32(Bytes(*chunk, at + 28))});
+        b.Add(GeoPoint{0, platform::LoadLeI32(Bytes(*chunk, at + 20))});
+        b.Add(GeoPoint{0, platform::LoadLeI32(Bytes(*chunk, at + 28))});
       }
     }
   }
@@ -263,7 +264,7 @@ void ObjectLayerWriter::SortNamesIndex() {
   std::vector<std::pair<int64_t, int64_t>> entries;
   entries.reserve(bytes.size() / kNameEntryBytes);
   for (size_t at = 0; at + kNameEntryBytes <= bytes.size(); at += kNameEntryBytes)
-    entries.emplace_back(GetLeI64(Bytes(bytes, at)), GetLeI64(Bytes(bytes, at + 8)));
+    entries.emplace_back(platform::LoadLeI64(Bytes(bytes, at)), platform::LoadLeI64(Bytes(bytes, at + 8)));
   std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string sorted;
   sorted.reserve(bytes.size());
