@@ -2,6 +2,7 @@
 
 #include "gps/gps_filters.h"
 #include "gps/gps_time.h"
+#include "gps/utf8_append.h"
 #include "platform/file_replace.h"
 #include "render/name_text.h"
 
@@ -73,18 +74,6 @@ Selection Select(const CGpsEngineData& data, int32_t day, int32_t span, int32_t 
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // A stored text (code page bytes, entities, UTF-8 mixed) as escaped UTF-8
 // character data; characters XML cannot carry become U+FFFD.

@@ -1,6 +1,7 @@
 #include "gps/gpx_import.h"
 
 #include "gps/gps_time.h"
+#include "gps/utf8_append.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
 
@@ -32,18 +33,7 @@ constexpr std::array<bool, 256> kNameEnds = MakeNameEnds();
 // Windows-1252 (and so Latin-1) bytes as UTF-8.
 void Cp1252ToUtf8(std::string_view bytes, std::string& out) {
   out.clear();
-  for (char16_t c : platform::DecodeCp1252(bytes)) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (char16_t c : platform::DecodeCp1252(bytes)) AppendUtf8(out, c);
 }
 
 struct Attribute {
