@@ -19,6 +19,7 @@
 
 namespace gps_memory {
 
+#ifndef QUORVANE_GPS_HEAP_BLOCKS
 namespace {
 
 // From here on an array's memory is mapped and made present at once.
@@ -35,6 +36,7 @@ std::size_t MappedArrayBytes(std::size_t bytes) {
 std::size_t ArrayAlignment(std::size_t bytes) { return bytes >= kHugePage ? kHugePage : platform::PageBytes(); }
 
 }  // namespace
+#endif
 
 void* AllocateArray(std::size_t bytes) {
 #ifndef QUORVANE_GPS_HEAP_BLOCKS
@@ -55,6 +57,8 @@ void FreeArray(void* array, std::size_t bytes) noexcept {
     platform::FreeBlock(array, MappedArrayBytes(bytes));
     return;
   }
+#else
+  (void)bytes;
 #endif
   ::operator delete(array);
 }
