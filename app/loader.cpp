@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <system_error>
+#include <thread>
 
 void CQuorvaneDlg::StartLoader() {
   LoaderStart.Owner = this;
@@ -52,6 +53,7 @@ void CQuorvaneDlg::RunOnWindowThread(Step step) {
   int32_t idle = 0;
   if (!WindowStep.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return;
   QMetaObject::invokeMethod(this, &CQuorvaneDlg::RunPendingWindowStep, Qt::QueuedConnection);
+  WindowStepPosted.store(1, std::memory_order_release);
   int32_t state = WindowStep.load(std::memory_order_acquire);
   while (state == 1) {
     WindowStep.wait(1, std::memory_order_acquire);
@@ -63,6 +65,10 @@ void CQuorvaneDlg::RunOnWindowThread(Step step) {
 
 void CQuorvaneDlg::RunPendingWindowStep() {
   if (WindowStep.load(std::memory_order_acquire) != 1) return;
+  // The posted call was made on the loader's thread and is freed on this one
+  // after the step; the loader says so right after posting it.
+  while (WindowStepPosted.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+  WindowStepPosted.store(0, std::memory_order_relaxed);
   std::function<void()> step = std::move(PendingWindowStep);
   PendingWindowStep = nullptr;
   if (step) step();

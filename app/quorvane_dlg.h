@@ -220,6 +220,9 @@ private:
   // 3 the window is closing and runs no more steps.
   std::atomic<int32_t> WindowStep{0};
   std::function<void()> PendingWindowStep;  // written by the loader before WindowStep becomes 1
+  // Set by the loader once its posted call is made, so the window's thread
+  // sees the toolkit's record of that call made before it frees it.
+  std::atomic<int32_t> WindowStepPosted{0};
   CToolbar24bitColor ImageMaker;
   bool InputOpen = true;
 };
