@@ -48,8 +48,8 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
   logo->setObjectName(QStringLiteral("logo"));
   logo->setGeometry(picture);
   logo->setAlignment(Qt::AlignCenter);
-  logo->setPixmap(QPixmap::fromImage(
-      PaintProductLogo().scaled(picture.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  logo->setPixmap(
+      QPixmap::fromImage(PaintProductLogo().scaled(picture.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
   CentredText(this, ProductText(), Units(7, 35, 302, 28))->setObjectName(QStringLiteral("product"));
   CentredText(this, AttributionText(), Units(7, 66, 302, 28))->setObjectName(QStringLiteral("attribution"));
@@ -65,21 +65,22 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
 }
 
 QString AboutDlg::ProductText() {
-  return QStringLiteral("MELVO-Kartix \n Projekt quorvane, Version " QUORVANE_VERSION
-                        " \n Kartendaten: OpenStreetMap");
+  return QStringLiteral("MELVO-Kartix \n Projekt quorvane, Version " QUORVANE_VERSION " \n Kartendaten: OpenStreetMap");
 }
 
 QString AboutDlg::AttributionText() {
-  return QStringLiteral("© OpenStreetMap-Mitwirkende, ODbL \n"
-                        " Kartendaten unter der Open Database License 1.0 \n"
-                        " https://www.openstreetmap.org/copyright");
+  return QStringLiteral(
+      "© OpenStreetMap-Mitwirkende, ODbL \n"
+      " Kartendaten unter der Open Database License 1.0 \n"
+      " https://www.openstreetmap.org/copyright");
 }
 
 QString AboutDlg::LicenceText() {
-  return QStringLiteral("Benutzeroberfläche und Grafik: Qt 6 (GNU LGPL v3) \n"
-                        " Kartenimport: libosmium und protozero (Boost Software License 1.0) \n"
-                        " zlib (zlib-Lizenz), bzip2 (BSD-artige Lizenz), Expat (MIT-Lizenz) \n"
-                        " Schriften: Liberation und Carlito (SIL Open Font License 1.1)");
+  return QStringLiteral(
+      "Benutzeroberfläche und Grafik: Qt 6 (GNU LGPL v3) \n"
+      " Kartenimport: libosmium und protozero (Boost Software License 1.0) \n"
+      " zlib (zlib-Lizenz), bzip2 (BSD-artige Lizenz), Expat (MIT-Lizenz) \n"
+      " Schriften: Liberation und Carlito (SIL Open Font License 1.1)");
 }
 
 QString AboutDlg::NoticeText() {

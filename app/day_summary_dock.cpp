@@ -181,7 +181,8 @@ void CDaySummaryDock::SetSummary(DaySummary summary, const DaySummarySettings& s
                      .arg(QString::number(settings.StopRadiusMeters))
                      .arg(QString::number(static_cast<double>(settings.GapSeconds) / 60.0));
   if (summary_.BadTimeStamps > 0) {
-    note += QStringLiteral(" %1 Positionen ohne gültigen Zeitstempel nicht berücksichtigt.").arg(summary_.BadTimeStamps);
+    note +=
+        QStringLiteral(" %1 Positionen ohne gültigen Zeitstempel nicht berücksichtigt.").arg(summary_.BadTimeStamps);
   }
   Note->setText(note);
 }
@@ -232,8 +233,8 @@ void CDaySummaryDock::ShowStops(int32_t row) {
     StopTable->setItem(y, 1, Cell(QString::fromStdString(ClockText(stop.End)).left(5)));
     StopTable->setItem(y, 2, Cell(QString::fromStdString(DurationText(stop.Seconds())) + " h", true));
     StopTable->setItem(y, 3, Cell(PositionText(stop.Lon, stop.Lat)));
-    StopTable->setItem(y, 4, Cell(stop.Place.empty() ? QString()
-                                                     : Decoded(stop.Place) + " (" + Fixed(stop.PlaceKm, 1) + " km)"));
+    StopTable->setItem(
+        y, 4, Cell(stop.Place.empty() ? QString() : Decoded(stop.Place) + " (" + Fixed(stop.PlaceKm, 1) + " km)"));
     StopTable->setItem(y, 5, Cell(stop.Standing ? QStringLiteral("Stand") : QStringLiteral("Lücke")));
   }
   StopTable->resizeColumnsToContents();

@@ -1,7 +1,7 @@
 // The background loader of the main window and the timer that watches it.
+#include "app/day_summary_dock.h"
 #include "app/navigation.h"
 #include "app/quorvane_dlg.h"
-#include "app/day_summary_dock.h"
 #include "app/window_actions.h"
 
 #include "gps/gps_distance.h"
@@ -94,9 +94,8 @@ void CQuorvaneDlg::RunLoader() {
       }
       if (DayCombo != nullptr) DayCombo->setFocus();
       // A GPS file named at the start that was not taken is reported.
-      GpsNotice = Engine.GpsFile.empty() && !StartGpsFile.empty()
-                      ? GpsFileNotice(GpsFileStatus::Missing, StartGpsFile)
-                      : GpsLayerNotice(Engine);
+      GpsNotice = Engine.GpsFile.empty() && !StartGpsFile.empty() ? GpsFileNotice(GpsFileStatus::Missing, StartGpsFile)
+                                                                  : GpsLayerNotice(Engine);
       UpdateRouteStatus();
     });
 
@@ -160,8 +159,7 @@ void CQuorvaneDlg::SetInputEnabled(bool on) {
 void CQuorvaneDlg::FillFilterCombos() {
   // Without a GPS file the lists stay empty, although the GPS layer's day
   // list always holds its "alle Tage" entry.
-  const GpsComboTexts texts =
-      platform::PathExists(Engine.GpsFile) ? ::FillFilterCombos(Engine) : GpsComboTexts{};
+  const GpsComboTexts texts = platform::PathExists(Engine.GpsFile) ? ::FillFilterCombos(Engine) : GpsComboTexts{};
   if (DayCombo != nullptr) {
     DayCombo->clear();
     for (const std::u16string& day : texts.Days) DayCombo->addItem(QString::fromStdU16String(day));

@@ -22,14 +22,17 @@ constexpr const char* kDefaultCreator = "https://melvo.example";
 QString ReadBackMessage(OlcReadBack result) {
   switch (result) {
     case OlcReadBack::Missing:
-      return QStringLiteral("Die Standortdatei ist nach dem Bearbeiten nicht mehr vorhanden. "
-                            "Die Standorte bleiben unverändert.");
+      return QStringLiteral(
+          "Die Standortdatei ist nach dem Bearbeiten nicht mehr vorhanden. "
+          "Die Standorte bleiben unverändert.");
     case OlcReadBack::Unreadable:
-      return QStringLiteral("Die Standortdatei kann nach dem Bearbeiten nicht gelesen werden. "
-                            "Die Standorte bleiben unverändert.");
+      return QStringLiteral(
+          "Die Standortdatei kann nach dem Bearbeiten nicht gelesen werden. "
+          "Die Standorte bleiben unverändert.");
     case OlcReadBack::NoOlc:
-      return QStringLiteral("Die Standortdatei enthält nach dem Bearbeiten keine Standortliste. "
-                            "Die Standorte bleiben unverändert.");
+      return QStringLiteral(
+          "Die Standortdatei enthält nach dem Bearbeiten keine Standortliste. "
+          "Die Standorte bleiben unverändert.");
     case OlcReadBack::Replaced: break;
   }
   return {};
@@ -58,10 +61,9 @@ int CQuorvaneDlg::EditLocationsExternally() {
   }
   const std::string path = file.Path();
   const std::string creator = ReadSetting("OlcCreator", kDefaultCreator);
-  const int written =
-      WriteLocationFile(Engine, creator, [&file](const std::string& bytes) {
-        return file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-      });
+  const int written = WriteLocationFile(Engine, creator, [&file](const std::string& bytes) {
+    return file.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+  });
   // A short file would come back as a shorter list: better not to start.
   if (!file.Close() || written != 0) {
     platform::RemoveFile(path);

@@ -135,8 +135,7 @@ void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
   PixelPoint point{p.x(), mapY};
   const int32_t areaHeight = PointToArea(mapRect, point);
   const ::DrawArea area{0.0f, 0.0f, Engine.AreaWidth, Engine.AreaHeight};
-  const COSMPoint64 world =
-      ScreenToWorld(area, Engine.ViewRect, point.X, static_cast<double>(areaHeight) - point.Y);
+  const COSMPoint64 world = ScreenToWorld(area, Engine.ViewRect, point.X, static_cast<double>(areaHeight) - point.Y);
   if (Pressed == 1 && (ModeZoomBox == 1 || Actions->DragPreviewActive())) update();
   if (PositionText != nullptr) PositionText->setText(QString::fromStdString(FormatPosition(world)));
   QDialog::mouseMoveEvent(event);
@@ -145,8 +144,7 @@ void CQuorvaneDlg::mouseMoveEvent(QMouseEvent* event) {
 void CQuorvaneDlg::HoverGps(int32_t x, int32_t mapY) {
   const ClientRect mapRect{0, ToolbarHeight(), width(), height()};
   const uint8_t mapPending = Engine.Dirty;
-  const int32_t entry =
-      LegendHitTest(Engine, mapRect, PixelPointF{static_cast<float>(x), static_cast<float>(mapY)});
+  const int32_t entry = LegendHitTest(Engine, mapRect, PixelPointF{static_cast<float>(x), static_cast<float>(mapY)});
   if (LegendMouseMove(Engine, OverLegend, entry)) RepaintOverMap(mapPending);
   if (ShowPoints) ApplyTipAction(Tips.HoverPoints(Engine, mapRect, PixelPoint{x, mapY}, ToolbarHeight()));
   if (ShowLines && ShowPoints && Tips.TipIndex == -1) {

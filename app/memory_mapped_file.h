@@ -17,9 +17,9 @@ public:
   void SetName(const std::string& name) { Name = name; }
   void SetSize(int32_t size) { Size = size; }
 
-  int Create();     // a new block of Size bytes under Name (closes one held before)
-  int Open();       // an existing block under Name (closes one held before)
-  int MapView();    // maps Size bytes of the held block
+  int Create();   // a new block of Size bytes under Name (closes one held before)
+  int Open();     // an existing block under Name (closes one held before)
+  int MapView();  // maps Size bytes of the held block
   void UnmapView();
   void Close();
 
@@ -35,7 +35,7 @@ public:
   bool IsHeld() const { return Block.IsHeld(); }
   void* View() const { return ViewAddress; }
 
-  int32_t Size = 4096;                       // [bytes]
+  int32_t Size = 4096;  // [bytes]
   std::string Name = "MyFileMappingObject.bin";
 
 private:

@@ -146,8 +146,7 @@ void ApplyZoomBox(CVUVErir& engine, int32_t pressX, int32_t pressY, int32_t rele
 
   const ::DrawArea area{0.0f, 0.0f, engine.AreaWidth, engine.AreaHeight};
   const COSMPoint64 a = ScreenToWorld(area, engine.ViewRect, press.X, static_cast<double>(pressHeight) - press.Y);
-  const COSMPoint64 b =
-      ScreenToWorld(area, engine.ViewRect, release.X, static_cast<double>(releaseHeight) - release.Y);
+  const COSMPoint64 b = ScreenToWorld(area, engine.ViewRect, release.X, static_cast<double>(releaseHeight) - release.Y);
   const int64_t dLon = Abs64(a.Lon - b.Lon);
   const int64_t dLat = Abs64(a.Lat - b.Lat);
   engine.ViewRect = ShrinkToSpans(engine.ViewRect, dLon, dLat, kMinZoomLatSpan);

@@ -8,13 +8,13 @@
 #include "app/help.h"
 #include "app/map_info.h"
 #include "app/navigation.h"
-#include "mapdata/map_folder.h"
 #include "app/params.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
 #include "app/toolbar_strip.h"
 #include "app/window_actions.h"
 #include "mapdata/diagnostics.h"
+#include "mapdata/map_folder.h"
 #include "platform/file_io.h"
 #include "platform/graphics.h"
 #include "platform/system_info.h"
@@ -136,9 +136,7 @@ bool CQuorvaneDlg::CreateToolbar() {
 
   for (const ToolbarItem& item : ToolbarLayout()) {
     switch (item.Kind) {
-      case ToolbarItemKind::Separator:
-        Toolbar->addSeparator();
-        break;
+      case ToolbarItemKind::Separator: Toolbar->addSeparator(); break;
       case ToolbarItemKind::Button: {
         QIcon icon;
         icon.addPixmap(ImagesNormal[static_cast<size_t>(item.Image)], QIcon::Normal);
@@ -247,8 +245,8 @@ bool CQuorvaneDlg::CreateControls() {
   connect(DayCombo, &QComboBox::activated, this, [this](int index) { OnDaySelected(index); });
   connect(DriverCombo, &QComboBox::activated, this, [this](int index) { OnDriverSelected(index); });
   connect(SpanCombo, &QComboBox::activated, this, [this](int index) { OnSpanSelected(index); });
-  SpanCombo->addItems({QStringLiteral("1 Tag"), QStringLiteral("2 Tage"), QStringLiteral("1 Woche"),
-                       QStringLiteral("2 Wochen")});
+  SpanCombo->addItems(
+      {QStringLiteral("1 Tag"), QStringLiteral("2 Tage"), QStringLiteral("1 Woche"), QStringLiteral("2 Wochen")});
   PositionText->setText(QStringLiteral("Position:"));
   PositionText->show();
   MapInfoText->show();
@@ -268,10 +266,11 @@ bool CQuorvaneDlg::CreateControls() {
 
 void CQuorvaneDlg::UpdateCheckMarks() {
   const std::pair<int, int32_t> marks[] = {
-      {1000, ShowPoints},          {1001, ShowLines},          {1002, ShowNumbers},
-      {1003, ModeRoutePoint},      {1004, ModeAddLocation},    {1006, ModeLocationToRoute},
-      {1007, ModeDeleteLocation},  {1005, ModeMoveLocation},   {1011, ModeZoomBox},
-      {32772, Engine.ShowOriginalNames},
+      {1000, ShowPoints},         {1001, ShowLines},
+      {1002, ShowNumbers},        {1003, ModeRoutePoint},
+      {1004, ModeAddLocation},    {1006, ModeLocationToRoute},
+      {1007, ModeDeleteLocation}, {1005, ModeMoveLocation},
+      {1011, ModeZoomBox},        {32772, Engine.ShowOriginalNames},
   };
   for (const auto& [id, on] : marks) {
     if (QAction* action = ButtonAction(id)) action->setChecked(on != 0);
@@ -280,8 +279,8 @@ void CQuorvaneDlg::UpdateCheckMarks() {
 
 void CQuorvaneDlg::ToggleMode(int32_t& mode) {
   const int32_t on = mode != 0 ? 0 : 1;
-  for (int32_t* m : {&ModeRoutePoint, &ModeAddLocation, &ModeLocationToRoute, &ModeDeleteLocation,
-                     &ModeMoveLocation, &ModeZoomBox}) {
+  for (int32_t* m : {&ModeRoutePoint, &ModeAddLocation, &ModeLocationToRoute, &ModeDeleteLocation, &ModeMoveLocation,
+                     &ModeZoomBox}) {
     *m = 0;
   }
   mode = on;

@@ -87,9 +87,9 @@ public:
   uint8_t WheelZoom = 1;
   int32_t LastWidth = 0, LastHeight = 0;  // client size of the last resize [px]
   uint8_t Pressed = 0;
-  int32_t PressX = 0, PressY = 0;         // client [px]
-  int32_t ReleaseX = 0, ReleaseY = 0;     // client [px]
-  int32_t PointerX = 0, PointerY = 0;     // x client, y map area [px]
+  int32_t PressX = 0, PressY = 0;      // client [px]
+  int32_t ReleaseX = 0, ReleaseY = 0;  // client [px]
+  int32_t PointerX = 0, PointerY = 0;  // x client, y map area [px]
   COSMThreadInit LoaderStart;
   CVUVErir Engine;
   int32_t ToolbarRect[4] = {0, 0, 0, 0};  // left, top, right, bottom [px]

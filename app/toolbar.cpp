@@ -15,14 +15,26 @@ constexpr int kToolTipLimit = 79;  // characters copied into a tool-tip request
 
 const std::array<ToolbarItem, 39>& ToolbarLayout() {
   static const std::array<ToolbarItem, 39> items = {
-      Sep(),          Button(1000, 0), Button(1001, 1), Button(1002, 2), Sep(),
-      Button(1003, 3), Sep(),          Button(1004, 4), Button(1005, 5), Button(1006, 6),
-      Button(1007, 7), Sep(),          Button(1008, 8), Sep(),          Button(1009, 9),
-      Button(1010, 10), Sep(),         Button(1011, 11), Sep(),         Button(1012, 12),
-      Sep(),          Button(32772, 13), Sep(),         Button(1013, 14), Sep(),
-      Button(1014, 15), Sep(),         Slot(1200, 150), Sep(),          Slot(1206, 150),
-      Sep(),          Slot(1201, 150), Sep(),          Slot(1202, 350), Sep(),
-      Slot(1203, 250), Sep(),          Slot(1207, 250), Sep(),
+      Sep(),           Button(1000, 0),
+      Button(1001, 1), Button(1002, 2),
+      Sep(),           Button(1003, 3),
+      Sep(),           Button(1004, 4),
+      Button(1005, 5), Button(1006, 6),
+      Button(1007, 7), Sep(),
+      Button(1008, 8), Sep(),
+      Button(1009, 9), Button(1010, 10),
+      Sep(),           Button(1011, 11),
+      Sep(),           Button(1012, 12),
+      Sep(),           Button(32772, 13),
+      Sep(),           Button(1013, 14),
+      Sep(),           Button(1014, 15),
+      Sep(),           Slot(1200, 150),
+      Sep(),           Slot(1206, 150),
+      Sep(),           Slot(1201, 150),
+      Sep(),           Slot(1202, 350),
+      Sep(),           Slot(1203, 250),
+      Sep(),           Slot(1207, 250),
+      Sep(),
   };
   return items;
 }

@@ -69,9 +69,7 @@ StripWidths ShareStripRoom(int room, const std::vector<StripClaim>& lists, const
   return widths;
 }
 
-CStripLabel::CStripLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-  setTextFormat(Qt::PlainText);
-}
+CStripLabel::CStripLabel(const QString& text, QWidget* parent) : QLabel(text, parent) { setTextFormat(Qt::PlainText); }
 
 QString CStripLabel::ShownText() const {
   return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());

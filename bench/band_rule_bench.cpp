@@ -78,8 +78,7 @@ void Measure(int64_t records, const Policy& policy, const std::string& folder) {
   std::atomic<int32_t> done{0}, total{0};
   const auto loadStart = std::chrono::steady_clock::now();
   LoadMapObjects(list, 30, done, total);
-  const double loadMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
+  const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
   auto disk = fresh();
   // Parts lists come from the loader; a disk-only layer keeps its part names
   // but not the buffers.

@@ -85,8 +85,7 @@ bool WriteFile(const std::string& path) {
   for (int day = kDays - 1; day >= 0; --day) {
     for (int k = kPerLorryDay - 1; k >= 0; --k) {
       for (int lorry = 0; lorry < kLorries; ++lorry) {
-        const Position& p =
-            tours[static_cast<size_t>((day * kLorries + lorry) * kPerLorryDay + k)];
+        const Position& p = tours[static_cast<size_t>((day * kLorries + lorry) * kPerLorryDay + k)];
         std::fprintf(f,
                      "<wpt lat=\"%d.%07d\" lon=\"%d.%07d\" user=\"0\"><name>%02d.%02d.2024 %02d:%02d:%02d</name>"
                      "<driver>Fahrer %d</driver><color>-13570000</color><km>%lld</km></wpt>\n",

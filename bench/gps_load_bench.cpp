@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
   std::printf("ratio to plain:  %8.1f x wall   %8.1f x CPU    (goal <= 5 x)\n", pw > 0 ? lw / pw : 0.0,
               pc > 0 ? lc / pc : 0.0);
   if (peakBytes >= 0) {
-    std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x)\n", static_cast<double>(peakBytes) / 1e6,
+    std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x)\n",
+                static_cast<double>(peakBytes) / 1e6,
                 static_cast<double>(peakBytes) / static_cast<double>(file.Size()));
   } else {
     std::printf("peak memory:     unknown (no /proc/self/clear_refs)\n");

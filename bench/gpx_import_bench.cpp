@@ -10,9 +10,9 @@
 #include "platform/file_io.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,11 +51,12 @@ private:
 bool WriteGpx(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-             "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-             "xmlns:gpxtpx=\"http://example.com/xmlschemas/TrackPointExtension/v1\">\n"
-             " <trk>\n  <name>Tour</name>\n",
-             f);
+  std::fputs(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"bench\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+      "xmlns:gpxtpx=\"http://example.com/xmlschemas/TrackPointExtension/v1\">\n"
+      " <trk>\n  <name>Tour</name>\n",
+      f);
   for (int64_t i = 0; i < kPoints && std::ferror(f) == 0; ++i) {
     if (i % (kPoints / 10) == 0) std::fputs(i == 0 ? "  <trkseg>\n" : "  </trkseg>\n  <trkseg>\n", f);
     const int64_t t = 1710400000 + i;  // from 14.03.2024, one point a second
@@ -137,8 +138,10 @@ int main(int argc, char** argv) {
       std::printf("whole file read:  %8.1f ms wall, %8.1f ms processor\n", Median(wholeWall), Median(wholeCpu));
       std::printf("read and convert: %8.1f ms wall, %8.1f ms processor\n", Median(convertWall), Median(convertCpu));
       const double read = Median(readCpu), whole = Median(wholeCpu);
-      std::printf("ratio to the block read (processor time): %.2f (goal 5)\n", read > 0.0 ? Median(convertCpu) / read : 0.0);
-      std::printf("ratio to the whole file read (processor time): %.2f\n", whole > 0.0 ? Median(convertCpu) / whole : 0.0);
+      std::printf("ratio to the block read (processor time): %.2f (goal 5)\n",
+                  read > 0.0 ? Median(convertCpu) / read : 0.0);
+      std::printf("ratio to the whole file read (processor time): %.2f\n",
+                  whole > 0.0 ? Median(convertCpu) / whole : 0.0);
     }
   }
   std::error_code ec;

@@ -73,8 +73,8 @@ std::string ReadAll(const std::string& path) {
 // The median line quorvane-render prints with --repeat.
 std::string RenderMedian(const std::string& tool, const std::string& set, const std::string& view,
                          const std::string& scratch) {
-  std::vector<std::string> args = {tool, "--map-folder", set, "--size", "1920x1050", "--out", scratch + "/view.png",
-                                   "--repeat", "7"};
+  std::vector<std::string> args = {tool,    "--map-folder",        set,        "--size", "1920x1050",
+                                   "--out", scratch + "/view.png", "--repeat", "7"};
   if (!view.empty()) {
     args.push_back("--view");
     args.push_back(view);

@@ -42,8 +42,8 @@ struct Fixture {
   std::string folder;
   int64_t records = 10000000;
   int64_t bytes = 0;
-  MapLayerData memory;  // index in IndexBuffer
-  MapLayerData disk;    // index read from the file
+  MapLayerData memory;          // index in IndexBuffer
+  MapLayerData disk;            // index read from the file
   std::vector<uint8_t> target;  // memcpy destination
 
   Fixture() {

@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,10 +30,10 @@
 namespace {
 
 constexpr int64_t kMiB = 1 << 20;
-constexpr int64_t kDataSize = 40 * kMiB;   // [bytes] per synthetic object layer
-constexpr int64_t kIndexSize = 8 * kMiB;   // [bytes]
-constexpr int64_t kShapeSize = 8 * kMiB;   // [bytes]
-constexpr int kSplitLayer = 3;             // file number of the layer with a split index
+constexpr int64_t kDataSize = 40 * kMiB;  // [bytes] per synthetic object layer
+constexpr int64_t kIndexSize = 8 * kMiB;  // [bytes]
+constexpr int64_t kShapeSize = 8 * kMiB;  // [bytes]
+constexpr int kSplitLayer = 3;            // file number of the layer with a split index
 constexpr int kParts = 3;
 
 struct LoadedFile {
@@ -41,9 +41,9 @@ struct LoadedFile {
   int64_t size;  // [bytes]
 };
 
-std::string g_marker;                  // marker path of the map set
-std::vector<LoadedFile> g_files;       // what one load puts in memory
-int64_t g_bytes = 0;                   // [bytes] total of g_files
+std::string g_marker;             // marker path of the map set
+std::vector<LoadedFile> g_files;  // what one load puts in memory
+int64_t g_bytes = 0;              // [bytes] total of g_files
 int32_t g_layersLoaded = 0;
 
 bool WriteFileOfSize(const std::string& path, int64_t size, int seed) {
@@ -63,7 +63,8 @@ bool WriteFileOfSize(const std::string& path, int64_t size, int seed) {
 
 std::string Le32(int32_t v) {
   std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
   return bytes;
 }
 
@@ -264,9 +265,10 @@ int main(int argc, char** argv) {
                static_cast<double>(g_bytes) / kMiB);
 
   benchmark::RegisterBenchmark("LoadMapObjects", BM_LoadMapObjects)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-  benchmark::RegisterBenchmark("PlainRead", BM_PlainRead)
-      ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(5);
+  benchmark::RegisterBenchmark("PlainRead", BM_PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

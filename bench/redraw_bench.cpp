@@ -43,7 +43,9 @@ struct Lcg {
     s = s * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<uint32_t>(s >> 33);
   }
-  int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+  int32_t Range(int32_t lo, int32_t hi) {
+    return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1));
+  }
 };
 
 // count objects of `points` points each, wandering from random starts inside
@@ -61,7 +63,11 @@ std::vector<TestObject> Scatter(Lcg& rng, int count, int points, int32_t half, i
       lat += rng.Range(-step, step);
       lon += rng.Range(-step, step);
     }
-    if (names && i % 3 == 0) o.Name = "Stra\xC3\x9F" "e " + std::to_string(i);
+    if (names && i % 3 == 0)
+      o.Name =
+          "Stra\xC3\x9F"
+          "e " +
+          std::to_string(i);
     out.push_back(std::move(o));
   }
   return out;
@@ -78,7 +84,11 @@ std::vector<TestObject> Grid(int side, int32_t spacing) {
       const int32_t lon = kTownLon + origin + c * spacing;
       TestObject across{id, {{lat, lon}, {lat, lon + spacing / 2}, {lat + 10, lon + spacing}}, ""};
       TestObject along{id + 1, {{lat, lon}, {lat + spacing / 2, lon + 10}, {lat + spacing, lon}}, ""};
-      if (r % 2 == 0) across.Name = "Hauptstra\xDF" "e " + std::to_string(r);
+      if (r % 2 == 0)
+        across.Name =
+            "Hauptstra\xDF"
+            "e " +
+            std::to_string(r);
       if (c % 2 == 0) along.Name = "M\xC3\xBChlweg " + std::to_string(c);
       out.push_back(std::move(across));
       out.push_back(std::move(along));

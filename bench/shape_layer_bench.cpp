@@ -88,7 +88,8 @@ std::string SyntheticStates() {
     PutLe32(c, 1);
     PutLe32(c, pointsPerRecord);
     PutLe32(c, 0);
-    for (int i = 0; i < pointsPerRecord; ++i) PutLeF64(c, xs[static_cast<size_t>(i)]), PutLeF64(c, ys[static_cast<size_t>(i)]);
+    for (int i = 0; i < pointsPerRecord; ++i)
+      PutLeF64(c, xs[static_cast<size_t>(i)]), PutLeF64(c, ys[static_cast<size_t>(i)]);
     PutBe32(body, r + 1);
     PutBe32(body, static_cast<int32_t>(c.size() / 2));
     body += c;
@@ -253,10 +254,12 @@ int main(int argc, char** argv) {
       Clear(*states);
       DrawBoundaryShapes(*states->Engine, *states);
     });
-    const double drawBorders = borders ? TimeMs(runs, [&] {
-      Clear(*borders);
-      DrawBoundaryShapes(*borders->Engine, *borders);
-    }) : 0.0;
+    const double drawBorders = borders ? TimeMs(runs,
+                                                [&] {
+                                                  Clear(*borders);
+                                                  DrawBoundaryShapes(*borders->Engine, *borders);
+                                                })
+                                       : 0.0;
 
     // The same points drawn straight onto the surface.
     const ScreenProjection projection(states->DrawArea, v.Rect);
@@ -269,9 +272,8 @@ int main(int argc, char** argv) {
                         1.0f, platform::DashStyle::Solid);
     });
 
-    std::printf("\n%s view: %lld of %lld records meet it, %lld points\n", v.Name,
-                static_cast<long long>(counts.Drawn), static_cast<long long>(counts.Records),
-                static_cast<long long>(projected.points));
+    std::printf("\n%s view: %lld of %lld records meet it, %lld points\n", v.Name, static_cast<long long>(counts.Drawn),
+                static_cast<long long>(counts.Records), static_cast<long long>(projected.points));
     std::printf("  plain pass over the states bytes   %8.2f ms\n", plain);
     std::printf("  record walk with box tests only    %8.2f ms  (%.2f x plain)\n", walk, walk / plain);
     std::printf("  states layer drawing               %8.2f ms  (%.2f x plain, %.2f x box walk)\n", drawStates,

@@ -103,13 +103,11 @@ size_t PlainSplit(const std::string& path) {
   return fields;
 }
 
-const SideFileKind kAllKinds[] = {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C1, SideFileKind::C2,
-                                  SideFileKind::C3,     SideFileKind::C4, SideFileKind::Cs, SideFileKind::Cs1,
+const SideFileKind kAllKinds[] = {SideFileKind::Oceans, SideFileKind::C0,  SideFileKind::C1, SideFileKind::C2,
+                                  SideFileKind::C3,     SideFileKind::C4,  SideFileKind::Cs, SideFileKind::Cs1,
                                   SideFileKind::Ss1,    SideFileKind::Ss2, SideFileKind::Ss3};
 
-bool IsSymbolKind(SideFileKind k) {
-  return k == SideFileKind::Ss1 || k == SideFileKind::Ss2 || k == SideFileKind::Ss3;
-}
+bool IsSymbolKind(SideFileKind k) { return k == SideFileKind::Ss1 || k == SideFileKind::Ss2 || k == SideFileKind::Ss3; }
 
 std::string PlaceLine(std::mt19937& random, int i) {
   std::uniform_int_distribution<int> lat(470000000, 550000000);
@@ -251,7 +249,8 @@ int main(int argc, char** argv) {
       engine.StreetSymbols2.push_back(std::move(s));
     }
     const double ms = MedianMs(runs, [&] {
-      layer.LayerGraphics->FillRectangle(0xFF000000, platform::RectF{0, 0, static_cast<float>(w), static_cast<float>(h)});
+      layer.LayerGraphics->FillRectangle(0xFF000000,
+                                         platform::RectF{0, 0, static_cast<float>(w), static_cast<float>(h)});
       DrawOceansAndCities(engine, layer);
     });
     std::printf("  %6d places + %5d shields  %8.1f ms  %6.2f us per place\n", count, count / 20, ms,

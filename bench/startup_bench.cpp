@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   const int runs = RunsFromArgs(argc, argv, 5);
   const std::string size = SizeFromArgs(argc, argv);
   const std::string bin = QUORVANE_BIN_DIR;
-  const std::filesystem::path temp =
-      std::filesystem::temp_directory_path() / ("quorvane-startup-" + std::to_string(::getpid()));
+  const std::filesystem::path temp = std::filesystem::temp_directory_path() /
+                                     ("quorvane-startup-" + std::to_string(::getpid()));
   std::filesystem::create_directories(temp);
   const std::string folder = (temp / "musterland").string();
   if (!RunProcess({bin + "/quorvane-mapset", "sample", "--out", folder}).Ok) {
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   std::vector<double> refMs, refMiB, drawMs, drawMiB;
   for (int i = 0; i < runs; ++i) {
     const Run ref = RunProcess({bin + "/quorvane-render", "--paths"});
-    const Run draw = RunProcess({bin + "/quorvane-render", "--map-folder", folder, "--size", size, "--out",
-                                 (temp / "picture.png").string()});
+    const Run draw = RunProcess(
+        {bin + "/quorvane-render", "--map-folder", folder, "--size", size, "--out", (temp / "picture.png").string()});
     if (!ref.Ok || !draw.Ok) {
       std::printf("the render tool failed\n");
       return 1;

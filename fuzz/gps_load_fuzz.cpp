@@ -23,10 +23,11 @@
 
 namespace {
 
-const char* const kTokens[] = {"<wpt ", "<upt ", "lat=\"", "lon=\"", "user=\"", "\"", ">", "/>", "</wpt>", "</upt>",
-                               "<name>", "</name>", "<driver>", "</driver>", "<color>", "</color>", "<km>", "</km>",
-                               "1", "9", "0", ",", ".", "-", "e", "x", " ", "01.02.2024 ", "\xFC", "Fahrer", "\n",
-                               "1e999", "nan", "0x7f"};
+const char* const kTokens[] = {"<wpt ",   "<upt ",    "lat=\"", "lon=\"", "user=\"", "\"",       ">",
+                               "/>",      "</wpt>",   "</upt>", "<name>", "</name>", "<driver>", "</driver>",
+                               "<color>", "</color>", "<km>",   "</km>",  "1",       "9",        "0",
+                               ",",       ".",        "-",      "e",      "x",       " ",        "01.02.2024 ",
+                               "\xFC",    "Fahrer",   "\n",     "1e999",  "nan",     "0x7f"};
 
 // One scratch file per run, removed at exit.
 struct ScratchFile {

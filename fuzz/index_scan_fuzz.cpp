@@ -150,10 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::vector<ObjectIndexRecord> diskVisits, memoryVisits;
-  const IndexScanCounts diskCounts =
-      ForEachIndexRecord(disk, query, [&](const ObjectIndexRecord& r) { diskVisits.push_back(r); });
-  const IndexScanCounts memoryCounts =
-      ForEachIndexRecord(memory, query, [&](const ObjectIndexRecord& r) { memoryVisits.push_back(r); });
+  const IndexScanCounts diskCounts = ForEachIndexRecord(disk, query,
+                                                        [&](const ObjectIndexRecord& r) { diskVisits.push_back(r); });
+  const IndexScanCounts memoryCounts = ForEachIndexRecord(
+      memory, query, [&](const ObjectIndexRecord& r) { memoryVisits.push_back(r); });
   Check(diskCounts.Accepted == static_cast<int64_t>(diskVisits.size()));
   Check(memoryCounts.Accepted == static_cast<int64_t>(memoryVisits.size()));
   size_t records = parts.empty() ? index.size() / 40 : 0;

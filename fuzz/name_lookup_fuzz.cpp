@@ -98,12 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(name.size() < static_cast<size_t>(kNameLineLimit));
   Check(name.find_first_of(std::string("\t\r\n\0", 4)) == std::string::npos);
 
-  const bool sorted = std::is_sorted(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a[0] < b[0];
-  });
-  const bool unique = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-                        return a[0] == b[0];
-                      }) == entries.end();
+  const bool sorted = std::is_sorted(entries.begin(), entries.end(),
+                                     [](const Entry& a, const Entry& b) { return a[0] < b[0]; });
+  const bool unique = std::adjacent_find(entries.begin(), entries.end(),
+                                         [](const Entry& a, const Entry& b) { return a[0] == b[0]; }) == entries.end();
   if (sorted && unique) {
     std::string expected;
     for (const Entry& e : entries) {

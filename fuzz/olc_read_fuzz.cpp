@@ -20,10 +20,41 @@
 
 namespace {
 
-const char* const kTokens[] = {"<olc version=\"1.1\">", "</olc>", "<wpt ", "lat=\"", "lon=\"", "\"", ">", "/>",
-                               "</wpt>", "<name>", "</name>", "<id>", "</id>", "<deleteflag>", "</deleteflag>",
-                               "<zip>", "</zip>", "<x>", "</x>", "1", "9", "0", ",", ".", "-", "e", " ", "\r\n",
-                               "\xFC", "&amp;", "<!-- c -->", "<?xml version=\"1.0\"?>", "1e999", "nan", "<olc>"};
+const char* const kTokens[] = {"<olc version=\"1.1\">",
+                               "</olc>",
+                               "<wpt ",
+                               "lat=\"",
+                               "lon=\"",
+                               "\"",
+                               ">",
+                               "/>",
+                               "</wpt>",
+                               "<name>",
+                               "</name>",
+                               "<id>",
+                               "</id>",
+                               "<deleteflag>",
+                               "</deleteflag>",
+                               "<zip>",
+                               "</zip>",
+                               "<x>",
+                               "</x>",
+                               "1",
+                               "9",
+                               "0",
+                               ",",
+                               ".",
+                               "-",
+                               "e",
+                               " ",
+                               "\r\n",
+                               "\xFC",
+                               "&amp;",
+                               "<!-- c -->",
+                               "<?xml version=\"1.0\"?>",
+                               "1e999",
+                               "nan",
+                               "<olc>"};
 
 struct ScratchFile {
   ScratchFile() {
@@ -49,8 +80,8 @@ bool Clean(std::string_view text) {
 }
 
 bool CleanRecord(const COSMGPS& r) {
-  for (const CGpsText* s : {&r.Id, &r.Name, &r.Location, &r.Zip, &r.AddLocation, &r.AreaCode, &r.Type,
-                            &r.DeleteFlag, &r.DeleteDate, &r.DeleteUser}) {
+  for (const CGpsText* s : {&r.Id, &r.Name, &r.Location, &r.Zip, &r.AddLocation, &r.AreaCode, &r.Type, &r.DeleteFlag,
+                            &r.DeleteDate, &r.DeleteUser}) {
     if (!Clean(*s)) return false;
   }
   return true;
@@ -95,8 +126,7 @@ void ReadAndVerify(const std::string& bytes) {
     }
   } else {
     if (result != OlcReadBack::NoOlc || hasOlc) std::abort();
-    if (data.Locations.size() != 1 || data.Locations[0]->Name != "bisher" || data.Locations[0]->User != 1)
-      std::abort();
+    if (data.Locations.size() != 1 || data.Locations[0]->Name != "bisher" || data.Locations[0]->User != 1) std::abort();
     return;
   }
 

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (places.size() != lines) std::abort();
   for (const auto& p : places) {
     if (p->Name.size() > kMaxSideFieldBytes || p->DefaultName.size() > kMaxSideFieldBytes) std::abort();
-    if (p->PlaceClass != 1 && p->PlaceClass != 2 && p->PlaceClass != 3 && p->PlaceClass != 4 &&
-        p->PlaceClass != 5 && p->PlaceClass != 10 && p->PlaceClass != 20)
+    if (p->PlaceClass != 1 && p->PlaceClass != 2 && p->PlaceClass != 3 && p->PlaceClass != 4 && p->PlaceClass != 5 &&
+        p->PlaceClass != 10 && p->PlaceClass != 20)
       std::abort();
   }
   // The index only ever points at records of the list.

@@ -28,8 +28,7 @@ void Check(const CXMLObject& node, int depth) {
   std::vector<std::pair<std::string, std::string>> pairs;
   node.GetAttributes(&pairs);
   for (const auto& [name, value] : pairs) {
-    if (name.empty() || value.empty() || name.find('"') != std::string::npos ||
-        value.find('"') != std::string::npos) {
+    if (name.empty() || value.empty() || name.find('"') != std::string::npos || value.find('"') != std::string::npos) {
       std::abort();
     }
   }
@@ -63,8 +62,8 @@ void ReadAndCheck(const std::string& bytes) {
   if (Dump(root) != Dump(document.Root)) std::abort();
 }
 
-const char* const kTokens[] = {"<",   ">",  "/",   "?",    "!",   "-",     " ",  "=",    "\"",  "'",  "a",
-                               "wpt", "\n", "\t",  "<!--", "-->", "<?xml", "?>", "</",   "/>",  "x=\"1\"", "\0"};
+const char* const kTokens[] = {"<",   ">",  "/",  "?",    "!",   "-",     " ",  "=",  "\"", "'",       "a",
+                               "wpt", "\n", "\t", "<!--", "-->", "<?xml", "?>", "</", "/>", "x=\"1\"", "\0"};
 
 }  // namespace
 

@@ -91,8 +91,8 @@ void FindStops(const CGpsEngineData& data, const std::vector<int32_t>& recorded,
     while (b + 1 < n) {
       const COSMGPS& next = *points[static_cast<size_t>(recorded[b + 1])];
       if (GroundMeters(anchor.Lon, anchor.Lat, next.Lon, next.Lat) > settings.StopRadiusMeters) break;
-      widestGap = std::max(widestGap, time[static_cast<size_t>(recorded[b + 1])] -
-                                          time[static_cast<size_t>(recorded[b])]);
+      widestGap = std::max(widestGap,
+                           time[static_cast<size_t>(recorded[b + 1])] - time[static_cast<size_t>(recorded[b])]);
       ++b;
     }
     const int64_t start = time[static_cast<size_t>(recorded[a])];

@@ -73,27 +73,27 @@ private:
 };
 
 struct DayStop {
-  int64_t Start = 0;       // wall-clock seconds (see TimeStampSeconds)
-  int64_t End = 0;         // [s]
-  int32_t Lon = 0;         // degrees × 10^7: the run's first position
+  int64_t Start = 0;  // wall-clock seconds (see TimeStampSeconds)
+  int64_t End = 0;    // [s]
+  int32_t Lon = 0;    // degrees × 10^7: the run's first position
   int32_t Lat = 0;
-  int32_t Point = -1;      // index of that position in GpsPoints
-  bool Standing = false;   // positions within the radius for at least the stop time; false: a gap alone made it
-  std::string Place;       // nearest place (raw bytes), empty without place lists
-  double PlaceKm = 0.0;    // distance to it [km]
+  int32_t Point = -1;     // index of that position in GpsPoints
+  bool Standing = false;  // positions within the radius for at least the stop time; false: a gap alone made it
+  std::string Place;      // nearest place (raw bytes), empty without place lists
+  double PlaceKm = 0.0;   // distance to it [km]
 
   int64_t Seconds() const { return End - Start; }
 };
 
 struct DaySummaryRow {
-  std::string Date;        // "dd.mm.yyyy"
-  std::string Driver;      // raw bytes as in the file
-  int64_t First = 0;       // earliest time stamp [s]
-  int64_t Last = 0;        // latest time stamp [s]
-  int32_t Positions = 0;   // positions taking part, user positions included
+  std::string Date;       // "dd.mm.yyyy"
+  std::string Driver;     // raw bytes as in the file
+  int64_t First = 0;      // earliest time stamp [s]
+  int64_t Last = 0;       // latest time stamp [s]
+  int32_t Positions = 0;  // positions taking part, user positions included
   bool HasOdometer = false;
-  double OdometerKm = 0.0; // last minus first reading
-  double StraightKm = 0.0; // along the positions in time order
+  double OdometerKm = 0.0;      // last minus first reading
+  double StraightKm = 0.0;      // along the positions in time order
   int64_t StandingSeconds = 0;  // sum of the stops
   std::vector<DayStop> Stops;   // in time order
 };

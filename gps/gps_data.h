@@ -41,8 +41,8 @@ public:
   CGpsText DeleteFlag;  // "1": deleted, neither drawn nor hit
   CGpsText DeleteDate;
   CGpsText DeleteUser;
-  CGpsText Driver;  // raw bytes as in the file
-  CGpsText Km;      // odometer reading, whole km, as text
+  CGpsText Driver;              // raw bytes as in the file
+  CGpsText Km;                  // odometer reading, whole km, as text
   uint32_t Color = 0xFF30F030;  // ARGB of the driver's track
 };
 
@@ -50,11 +50,11 @@ using GpsRecordList = std::vector<std::unique_ptr<COSMGPS>, gps_memory::ListAllo
 
 // One driver entry of the legend drawn over the map.
 struct GpsLegendEntry {
-  float X = 0.0f;      // top left of the entry's text, drawing-area [px]
-  float Y = 0.0f;      // [px]
-  int32_t Width = 0;   // [px]
-  int32_t Height = 0;  // [px]
-  std::string Name;    // display name of the driver (raw bytes)
+  float X = 0.0f;                  // top left of the entry's text, drawing-area [px]
+  float Y = 0.0f;                  // [px]
+  int32_t Width = 0;               // [px]
+  int32_t Height = 0;              // [px]
+  std::string Name;                // display name of the driver (raw bytes)
   const COSMGPS* Point = nullptr;  // the driver's first point in the drawn range, not owned
 };
 
@@ -75,7 +75,7 @@ enum class GpsFileStatus : int32_t {
 // distances read that copy).
 class CGpsEngineData : public CEngineExtension {
 public:
-  GpsRecordList GpsPoints;  // the track, in file order plus inserted positions
+  GpsRecordList GpsPoints;                            // the track, in file order plus inserted positions
   std::vector<std::unique_ptr<std::string>> Drivers;  // "alle Fahrer", then each distinct raw driver
   GpsRecordList Days;       // "alle Tage", then one entry per run of one day (Lon, Lat: point indexes)
   GpsRecordList Locations;  // upt records plus locations added by the user

@@ -18,7 +18,6 @@ constexpr const char* kLineBreak = "\r\n";
 constexpr float kHitHalfSize = 10.0f;  // [px], half the side of the square around a point
 constexpr int32_t kMarkerDrop = 2;     // the marker sits this much below its point [px]
 
-
 // A screen position truncated to whole pixels. Points far off the view
 // project far outside; they are held to a range that later pixel sums cannot
 // overflow.

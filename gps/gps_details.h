@@ -48,18 +48,17 @@ class CGpsTipState {
 public:
   static constexpr int32_t kBlinkPeriodMs = 1000;
 
-  int32_t TipIndex = -1;             // GPS point with a box, -1 none
-  uint8_t TipVisible = 0;            // 1 while a box is shown
-  int32_t TipX = 0, TipY = 0;        // anchor of the boxes, client [px] (map-area y for a segment box)
-  int32_t MarkerX = 0, MarkerY = 0;  // centre of the marker, client [px]
-  uint8_t MarkerBlink = 0;           // 1 while the marker is drawn
-  std::vector<std::string> TipLines; // one box per text; CR LF separates lines in a box
+  int32_t TipIndex = -1;              // GPS point with a box, -1 none
+  uint8_t TipVisible = 0;             // 1 while a box is shown
+  int32_t TipX = 0, TipY = 0;         // anchor of the boxes, client [px] (map-area y for a segment box)
+  int32_t MarkerX = 0, MarkerY = 0;   // centre of the marker, client [px]
+  uint8_t MarkerBlink = 0;            // 1 while the marker is drawn
+  std::vector<std::string> TipLines;  // one box per text; CR LF separates lines in a box
 
   // The point hover, for a pointer in map-area pixels below a toolbar of
   // toolbarHeight px. While the pointer stays on the same point nothing is
   // recomputed.
-  GpsTipAction HoverPoints(CVUVErir& mainEngine, const ClientRect& mapRect, PixelPoint pointer,
-                           int32_t toolbarHeight);
+  GpsTipAction HoverPoints(CVUVErir& mainEngine, const ClientRect& mapRect, PixelPoint pointer, int32_t toolbarHeight);
   // The segment hover, when no point is under the pointer: a box at the
   // pointer and the segment drawn wider; no marker, no timer.
   GpsTipAction HoverSegments(CVUVErir& mainEngine, const ClientRect& mapRect, PixelPoint pointer);

@@ -18,8 +18,7 @@ const double kPi = static_cast<double>(static_cast<float>(std::acos(-1.0)));
 double Radians(int32_t world) { return static_cast<double>(world) / 10000000.0 * kPi / 180.0; }
 
 bool OtherDriver(const CGpsEngineData& data, const COSMGPS& point) {
-  return data.SelectedDriver > 0 &&
-         static_cast<size_t>(data.SelectedDriver) < data.Drivers.size() &&
+  return data.SelectedDriver > 0 && static_cast<size_t>(data.SelectedDriver) < data.Drivers.size() &&
          point.Driver != *data.Drivers[static_cast<size_t>(data.SelectedDriver)];
 }
 

@@ -74,7 +74,6 @@ Selection Select(const CGpsEngineData& data, int32_t day, int32_t span, int32_t 
   return out;
 }
 
-
 // A stored text (code page bytes, entities, UTF-8 mixed) as escaped UTF-8
 // character data; characters XML cannot carry become U+FFFD.
 void AppendText(std::string& out, std::string_view stored) {
@@ -164,9 +163,10 @@ std::string Gpx(const CGpsEngineData& data, const Selection& chosen) {
   size_t points = 0;
   for (const Track& t : chosen.Tracks) points += t.Points.size();
   out.reserve(1024 + points * 110 + chosen.Locations.size() * 120);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<gpx version=\"1.1\" creator=\"MELVO-Kartix\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
-         "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:mk=\"";
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<gpx version=\"1.1\" creator=\"MELVO-Kartix\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:mk=\"";
   out += kOwnNamespace;
   out += "\" xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd\">\n";
   int64_t utc = 0;
@@ -231,8 +231,9 @@ std::string Kml(const CGpsEngineData& data, const Selection& chosen) {
   size_t points = 0;
   for (const Track& t : chosen.Tracks) points += t.Points.size();
   out.reserve(1024 + points * 24 + chosen.Tracks.size() * 400 + chosen.Locations.size() * 120);
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
-         " <name>MELVO-Kartix</name>\n";
+  out +=
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+      " <name>MELVO-Kartix</name>\n";
   for (const Track& t : chosen.Tracks) {
     out += " <Placemark>\n  <name>";
     AppendTrackName(out, t);
@@ -255,8 +256,7 @@ std::string Kml(const CGpsEngineData& data, const Selection& chosen) {
     AppendHex(out, t.Colour >> 16);
     out += "</color><width>3</width></LineStyle></Style>\n";
     // A line needs two points; a single one is placed as a point.
-    out += t.Points.size() > 1 ? "  <LineString><tessellate>1</tessellate><coordinates>\n"
-                               : "  <Point><coordinates>\n";
+    out += t.Points.size() > 1 ? "  <LineString><tessellate>1</tessellate><coordinates>\n" : "  <Point><coordinates>\n";
     for (const int32_t i : t.Points) {
       const COSMGPS& p = *data.GpsPoints[static_cast<size_t>(i)];
       out += "   ";

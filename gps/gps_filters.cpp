@@ -15,7 +15,6 @@ constexpr const char* kUnknownDriver = "Unbekannter Fahrer";
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-
 // Drivers text for the list: decoded, then German umlauts spelt out and
 // every other character cut to its low byte, as a single-byte list shows it.
 std::string ComboDriverText(const std::string& raw) {
@@ -75,9 +74,7 @@ bool PointPassesLegendFilter(const CGpsEngineData& data, int32_t index) {
   return false;
 }
 
-bool IsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), IsSpace);
-}
+bool IsBlank(std::string_view text) { return std::all_of(text.begin(), text.end(), IsSpace); }
 
 std::string DisplayDriverName(std::string_view text) {
   return IsBlank(text) ? std::string(kUnknownDriver) : std::string(text);

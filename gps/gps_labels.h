@@ -29,9 +29,9 @@ inline bool BoxesOverlap(const GpsLabelBox& a, const GpsLabelBox& b) {
 
 // One label to draw, in drawing order.
 struct GpsLabel {
-  int32_t Index = 0;     // point index
-  int32_t Number = 0;    // end - Index
-  PixelPointF Centre;    // label centre [px]
+  int32_t Index = 0;   // point index
+  int32_t Number = 0;  // end - Index
+  PixelPointF Centre;  // label centre [px]
 };
 
 // A float pixel position truncated towards zero; values the 32-bit range

@@ -28,7 +28,6 @@ constexpr platform::Argb kLegendFrame = 0xFF555555;
 constexpr platform::Argb kLegendHighlight = 0x22101010;
 constexpr float kMarkerReach = 10.0f;  // half the largest marker [px]
 
-
 // Lines that reach far beyond the bitmap are cut to a margin around it
 // first: the drawing library's fixed-point rasteriser cannot take pixel
 // coordinates of millions. Lines wholly on one side outside are skipped.
@@ -68,15 +67,13 @@ public:
   }
 
 private:
-  static constexpr float kMargin = 64.0f;     // [px]
-  static constexpr float kNear = 1.0e6f;      // coordinates the rasteriser takes as they are [px]
+  static constexpr float kMargin = 64.0f;  // [px]
+  static constexpr float kNear = 1.0e6f;   // coordinates the rasteriser takes as they are [px]
 
   int Code(const platform::PointF& p) const {
     return (p.X < minX_ ? 1 : 0) | (p.X > maxX_ ? 2 : 0) | (p.Y < minY_ ? 4 : 0) | (p.Y > maxY_ ? 8 : 0);
   }
-  static bool Near(const platform::PointF& p) {
-    return std::fabs(p.X) < kNear && std::fabs(p.Y) < kNear;
-  }
+  static bool Near(const platform::PointF& p) { return std::fabs(p.X) < kNear && std::fabs(p.Y) < kNear; }
 
   float minX_, minY_, maxX_, maxY_;
 };
@@ -166,12 +163,28 @@ std::vector<int64_t> DrawingInputs(const CVUVErir& engine, const COSMThread& lay
     return static_cast<int64_t>(u);
   };
   std::vector<int64_t> in = {
-      engine.ShowPoints, engine.ShowLines, engine.ShowNumbers,
-      engine.ViewRect.MinLat, engine.ViewRect.MinLon, engine.ViewRect.MaxLon, engine.ViewRect.MaxLat,
-      bits(layer.DrawArea.X), bits(layer.DrawArea.Y), bits(layer.DrawArea.Width), bits(layer.DrawArea.Height),
-      data.SelectedDay, data.DaySpan, data.SelectedDriver, data.HoverLegend, data.PinnedLegend,
-      data.SelectedPoint, data.SelectedLocation, data.SelectedUserPoint, data.HoverSegment,
-      static_cast<int64_t>(data.Revision), layer.LayerImageClears,
+      engine.ShowPoints,
+      engine.ShowLines,
+      engine.ShowNumbers,
+      engine.ViewRect.MinLat,
+      engine.ViewRect.MinLon,
+      engine.ViewRect.MaxLon,
+      engine.ViewRect.MaxLat,
+      bits(layer.DrawArea.X),
+      bits(layer.DrawArea.Y),
+      bits(layer.DrawArea.Width),
+      bits(layer.DrawArea.Height),
+      data.SelectedDay,
+      data.DaySpan,
+      data.SelectedDriver,
+      data.HoverLegend,
+      data.PinnedLegend,
+      data.SelectedPoint,
+      data.SelectedLocation,
+      data.SelectedUserPoint,
+      data.HoverSegment,
+      static_cast<int64_t>(data.Revision),
+      layer.LayerImageClears,
       static_cast<int64_t>(reinterpret_cast<intptr_t>(layer.LayerImage.get())),
   };
   // The driver list is reordered in place when the lists are filled.
@@ -224,7 +237,9 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
   platform::Surface& g = *layer.LayerGraphics;
   const ::DrawArea area = layer.DrawArea;
   const ScreenProjection projection(area, engine.ViewRect);
-  auto screen = [&](const COSMGPS& p) { return projection.Apply(static_cast<double>(p.Lon), static_cast<double>(p.Lat)); };
+  auto screen = [&](const COSMGPS& p) {
+    return projection.Apply(static_cast<double>(p.Lon), static_cast<double>(p.Lat));
+  };
   const SegmentClip clip(area.Width, area.Height);
   auto toPoint = [](PixelPointF p) { return platform::PointF{p.X, p.Y}; };
 
@@ -284,8 +299,8 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
     const auto i = static_cast<int32_t>(first + static_cast<int32_t>(k));
     const PixelPointF p = at[k];
     if (!MarkerMayShow(p, area.Width, area.Height)) continue;
-    const platform::Argb fill =
-        data->GpsPoints[static_cast<size_t>(i)]->User != 0 ? kUserPointFill : TrackColour(*data, i);
+    const platform::Argb fill = data->GpsPoints[static_cast<size_t>(i)]->User != 0 ? kUserPointFill
+                                                                                   : TrackColour(*data, i);
     if (havePrevious && p.X == previous.X && p.Y == previous.Y && fill == previousFill) continue;
     if (!stamps.Draw(g, p.X, p.Y, fill)) DrawPointMarker(g, p.X, p.Y, fill);
     havePrevious = true;
@@ -313,8 +328,8 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer) {
   return 0;
 }
 
-int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surface& graphics,
-                  const ::DrawArea& area, const COSMRect64& view, COSMThread& /*layer*/) {
+int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surface& graphics, const ::DrawArea& area,
+                  const COSMRect64& view, COSMThread& /*layer*/) {
   CGpsEngineData* data = FindGpsData(engine);
   if (data == nullptr) return 0;
   data->Legend.clear();
@@ -364,7 +379,8 @@ int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surfac
   // Bottom right corner of the map. The layer bitmap starts at the drawing
   // area's corner, so the right edge is its width (the area's offset in the
   // window is not added again).
-  const PixelPointF corner = WorldToScreen(area, view, static_cast<double>(view.MaxLon), static_cast<double>(view.MinLat));
+  const PixelPointF corner = WorldToScreen(area, view, static_cast<double>(view.MaxLon),
+                                           static_cast<double>(view.MinLat));
   const int32_t x0 = TruncatePixel(area.Width - static_cast<float>(boxWidth) - 15.0f);
   const int32_t y0 = TruncatePixel(corner.Y - static_cast<float>(boxHeight) - 15.0f);
   graphics.FillRectangleI(kLegendBox, x0, y0, boxWidth, boxHeight);

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-inline constexpr platform::Argb kGpsDark = 0xFF101010;       // black that is not the layer's key
+inline constexpr platform::Argb kGpsDark = 0xFF101010;        // black that is not the layer's key
 inline constexpr platform::Argb kUserPointFill = 0xFFFF8E00;  // centre of a position the user added
 
 // One filled circle of the given diameter [px] centred on (x, y). Returns 0.
@@ -25,8 +25,8 @@ int DrawGpsLayer(CVUVErir& engine, COSMThread& layer);
 
 // The legend of the drivers of points first .. end - 1 in the bottom right
 // corner of the map; stores each entry's text position for the hit test.
-int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surface& graphics,
-                  const ::DrawArea& area, const COSMRect64& view, COSMThread& layer);
+int DrawGpsLegend(CVUVErir& engine, int32_t first, int32_t end, platform::Surface& graphics, const ::DrawArea& area,
+                  const COSMRect64& view, COSMThread& layer);
 
 // True when the layer's bitmap holds the last drawing of DrawGpsLayer and
 // nothing it depends on has changed since: view, area, switches,

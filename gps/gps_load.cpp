@@ -178,9 +178,7 @@ private:
 // huge file is never held as a tree.
 class GpsCollector : public CXMLChildSink {
 public:
-  GpsCollector() {
-    drivers.push_back(std::make_unique<std::string>(kAllDrivers));
-  }
+  GpsCollector() { drivers.push_back(std::make_unique<std::string>(kAllDrivers)); }
 
   void Take(std::unique_ptr<CXMLObject> child) override {
     if (child->Name == "wpt") {
@@ -236,7 +234,7 @@ private:
   static constexpr size_t kListedDrivers = 16;
 
   RecordBuilder builder_;
-  std::unique_ptr<CXMLObject> spare_;  // the last node, read into again
+  std::unique_ptr<CXMLObject> spare_;           // the last node, read into again
   std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
 };
 

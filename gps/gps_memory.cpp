@@ -76,7 +76,7 @@ namespace {
 // Every chunk starts at a multiple of kAlign, so a block finds its chunk's
 // header by rounding its address down.
 constexpr std::size_t kAlign = std::size_t{4} << 20;
-constexpr std::size_t kFirstChunk = std::size_t{64} << 10;  // a thread's first chunk; doubles up to kAlign
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;   // a thread's first chunk; doubles up to kAlign
 constexpr std::size_t kLargeBlock = std::size_t{256} << 10;  // from here on a block gets a chunk of its own
 // While a thread cuts blocks from a chunk, the chunk's count holds this
 // reserve instead of one count per block; the cutting thread counts its
@@ -169,7 +169,8 @@ void* Allocate(std::size_t bytes) {
 
 void Free(void* block) noexcept {
   if (block == nullptr) return;
-  auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(static_cast<std::uintptr_t>(kAlign) - 1));
+  auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) &
+                                         ~(static_cast<std::uintptr_t>(kAlign) - 1));
   Release(chunk, 1);
 }
 

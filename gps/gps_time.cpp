@@ -106,8 +106,8 @@ bool ParseXmlDateTime(std::string_view text, int64_t* utcSeconds) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   platform::LocalDateTime t;
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') || text[13] != ':' ||
+      text[16] != ':')
     return false;
   if (!Digits(text, 0, 4, &t.Year) || !Digits(text, 5, 2, &t.Month) || !Digits(text, 8, 2, &t.Day) ||
       !Digits(text, 11, 2, &t.Hour) || !Digits(text, 14, 2, &t.Minute) || !Digits(text, 17, 2, &t.Second))

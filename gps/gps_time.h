@@ -38,7 +38,7 @@ private:
   int64_t toUtcBucket_ = INT64_MIN;        // quarter hour of local time the offset holds for
   int64_t toUtcOffset_ = 0;                // UTC minus local [s]
   bool toUtcSteady_ = false;
-  int64_t toLocalBucket_ = INT64_MIN;      // quarter hour of UTC
-  int64_t toLocalOffset_ = 0;              // local minus UTC [s]
+  int64_t toLocalBucket_ = INT64_MIN;  // quarter hour of UTC
+  int64_t toLocalOffset_ = 0;          // local minus UTC [s]
   bool toLocalSteady_ = false;
 };

@@ -216,7 +216,8 @@ XmlReader::Event XmlReader::ReadStart() {
     if (pos_ >= in_.size() || in_[pos_] != '=') return Fail("attribute without value", pos_);
     ++pos_;
     while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
-    if (pos_ >= in_.size() || (in_[pos_] != '"' && in_[pos_] != '\'')) return Fail("attribute value without quotes", pos_);
+    if (pos_ >= in_.size() || (in_[pos_] != '"' && in_[pos_] != '\''))
+      return Fail("attribute value without quotes", pos_);
     const char quote = in_[pos_++];
     const size_t close = in_.find(quote, pos_);
     if (close == std::string_view::npos) return Fail("attribute value not closed", pos_);
@@ -267,7 +268,8 @@ XmlReader::Event XmlReader::Next() {
     }
     if (in_[pos_] != '<') {
       const void* found = std::memchr(in_.data() + pos_, '<', in_.size() - pos_);
-      const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - in_.data()) : in_.size();
+      const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - in_.data())
+                                          : in_.size();
       const std::string_view raw = in_.substr(pos_, end - pos_);
       const size_t start = pos_;
       pos_ = end;
@@ -360,15 +362,15 @@ struct TrackIn {
   std::string Driver;  // from our own extension
   bool HasColour = false;
   uint32_t Colour = 0;
-  std::string Tail;    // what follows each point's stamp, ending in "</wpt>\n"; empty until the first point
-  char Day[10] = {};   // date of the last point with a time
+  std::string Tail;   // what follows each point's stamp, ending in "</wpt>\n"; empty until the first point
+  char Day[10] = {};  // date of the last point with a time
   bool HaveDay = false;
   std::vector<PointIn> Waiting;  // points before the first time
 };
 
 // What an element is to the conversion.
 enum class Role : uint8_t {
-  Other,     // passed over with everything inside
+  Other,  // passed over with everything inside
   Gpx,
   Wpt,
   Rte,
@@ -376,8 +378,8 @@ enum class Role : uint8_t {
   Trk,
   Trkseg,
   Trkpt,
-  Name,      // name of a track, route or waypoint
-  Time,      // time of a point
+  Name,  // name of a track, route or waypoint
+  Time,  // time of a point
   Extensions,
   OwnDriver,
   OwnColour,
@@ -526,7 +528,7 @@ private:
   std::vector<Role> roles_;
   std::vector<std::string> gpxPrefixes_;  // prefixes bound to a GPX namespace
   std::vector<std::string> ownPrefixes_;  // prefixes bound to our namespace
-  std::string captured_;  // text of the open name, time or own element
+  std::string captured_;                  // text of the open name, time or own element
   TrackIn track_;
   size_t tracksWritten_ = 0;  // tracks with points, for their colours
   size_t points_ = 0;         // track and route points written
@@ -590,10 +592,12 @@ bool Converter::ReadPoint(PointIn& point, const char* what) {
   bool lat = false, lon = false;
   for (const Attribute& a : reader_.Attributes()) {
     if (a.Name == "lat") {
-      if (!ParseDegrees(a.Value, 90, &point.Lat)) return Fail(std::string("bad lat '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
+      if (!ParseDegrees(a.Value, 90, &point.Lat))
+        return Fail(std::string("bad lat '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
       lat = true;
     } else if (a.Name == "lon") {
-      if (!ParseDegrees(a.Value, 180, &point.Lon)) return Fail(std::string("bad lon '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
+      if (!ParseDegrees(a.Value, 180, &point.Lon))
+        return Fail(std::string("bad lon '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
       lon = true;
     }
   }
@@ -606,7 +610,8 @@ bool Converter::OnStart() {
   if (roles_.empty()) {
     const size_t colon = name.find(':');
     const std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
-    if (local != "gpx") return Fail("not a GPX file: the document element is <" + std::string(name.substr(0, 40)) + ">");
+    if (local != "gpx")
+      return Fail("not a GPX file: the document element is <" + std::string(name.substr(0, 40)) + ">");
   }
   // Namespace bindings: a prefix counts as GPX's or ours wherever it is bound.
   for (const Attribute& a : reader_.Attributes()) {
@@ -619,22 +624,15 @@ bool Converter::OnStart() {
   roles_.push_back(role);
   switch (role) {
     case Role::Trk:
-    case Role::Rte:
-      track_ = TrackIn();
-      break;
-    case Role::Trkpt:
-      return ReadPoint(point_, "trkpt");
-    case Role::Rtept:
-      return ReadPoint(point_, "rtept");
-    case Role::Wpt:
-      return ReadPoint(point_, "wpt");
+    case Role::Rte: track_ = TrackIn(); break;
+    case Role::Trkpt: return ReadPoint(point_, "trkpt");
+    case Role::Rtept: return ReadPoint(point_, "rtept");
+    case Role::Wpt: return ReadPoint(point_, "wpt");
     case Role::Name:
     case Role::Time:
     case Role::OwnDriver:
     case Role::OwnColour:
-    case Role::OwnKm:
-      captured_.clear();
-      break;
+    case Role::OwnKm: captured_.clear(); break;
     default: break;
   }
   return true;
@@ -645,16 +643,10 @@ void Converter::OnEnd(Role role) {
   const Role owner = roles_.size() >= 2 ? roles_[roles_.size() - 2] : Role::Other;
   switch (role) {
     case Role::Trk:
-    case Role::Rte:
-      EndTrack();
-      break;
+    case Role::Rte: EndTrack(); break;
     case Role::Trkpt:
-    case Role::Rtept:
-      TakePoint(point_);
-      break;
-    case Role::Wpt:
-      waypoints_.push_back(std::move(point_));
-      break;
+    case Role::Rtept: TakePoint(point_); break;
+    case Role::Wpt: waypoints_.push_back(std::move(point_)); break;
     case Role::Time:
       // A time that is no time is as good as none.
       point_.HasTime = ParseXmlDateTime(captured_, &point_.Utc);
@@ -672,7 +664,8 @@ void Converter::OnEnd(Role role) {
     case Role::OwnColour: {
       uint32_t colour = 0;
       const auto [end, ec] = std::from_chars(captured_.data(), captured_.data() + captured_.size(), colour, 16);
-      if ((owner == Role::Trk || owner == Role::Rte) && ec == std::errc() && end == captured_.data() + captured_.size()) {
+      if ((owner == Role::Trk || owner == Role::Rte) && ec == std::errc() &&
+          end == captured_.data() + captured_.size()) {
         track_.HasColour = true;
         track_.Colour = colour | 0xFF000000u;
       }
@@ -689,11 +682,10 @@ void Converter::WritePoint(const PointIn& p, const char* stamp, size_t stampByte
   if (track_.Tail.empty()) {
     // The driver and colour are known by the first point: the format puts
     // a track's name and extensions before its segments.
-    const std::string driver = !driverName_.empty() ? GpsText(driverName_)
+    const std::string driver = !driverName_.empty()     ? GpsText(driverName_)
                                : !track_.Driver.empty() ? track_.Driver
                                                         : track_.Name;
-    const uint32_t colour =
-        track_.HasColour ? track_.Colour : kTrackColours[tracksWritten_ % std::size(kTrackColours)];
+    const uint32_t colour = track_.HasColour ? track_.Colour : kTrackColours[tracksWritten_ % std::size(kTrackColours)];
     ++tracksWritten_;
     track_.Tail = "</name><driver>" + driver + "</driver><color>" + std::to_string(static_cast<int32_t>(colour)) +
                   "</color></wpt>\n";
@@ -784,9 +776,7 @@ bool Converter::Run(std::string* error) {
         case Role::Time:
         case Role::OwnDriver:
         case Role::OwnColour:
-        case Role::OwnKm:
-          captured_.append(reader_.Text());
-          break;
+        case Role::OwnKm: captured_.append(reader_.Text()); break;
         default: break;
       }
     }

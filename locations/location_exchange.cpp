@@ -58,10 +58,9 @@ std::unique_ptr<COSMGPS> LocationFrom(const CXMLObject& node, std::vector<std::p
       record->Lon = ParseGpsDegrees(value);
     }
   }
-  CGpsText COSMGPS::*const members[] = {&COSMGPS::Id,          &COSMGPS::Name,       &COSMGPS::Location,
-                                           &COSMGPS::Zip,         &COSMGPS::AddLocation, &COSMGPS::AreaCode,
-                                           &COSMGPS::Type,        &COSMGPS::DeleteFlag, &COSMGPS::DeleteDate,
-                                           &COSMGPS::DeleteUser};
+  CGpsText COSMGPS::*const members[] = {
+      &COSMGPS::Id,       &COSMGPS::Name, &COSMGPS::Location,   &COSMGPS::Zip,        &COSMGPS::AddLocation,
+      &COSMGPS::AreaCode, &COSMGPS::Type, &COSMGPS::DeleteFlag, &COSMGPS::DeleteDate, &COSMGPS::DeleteUser};
   const char* const names[] = {"id",       "name", "location",   "zip",        "addlocation",
                                "areacode", "type", "deleteflag", "deletedate", "deleteuser"};
   for (const auto& child : node.Children) {

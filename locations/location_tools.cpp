@@ -47,8 +47,8 @@ bool IsDeleted(const COSMGPS& record) { return record.DeleteFlag == "1"; }
 // can be zoomed out without limit) is held at the largest value rather than
 // wrapped round to the other side of the earth.
 int32_t ToRecordUnits(int64_t world) {
-  return static_cast<int32_t>(std::clamp<int64_t>(world, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(world, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void MoveRecord(COSMGPS& record, const COSMPoint64& world) {

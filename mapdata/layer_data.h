@@ -22,10 +22,10 @@ public:
 
 // Layer kinds.
 enum : int32_t {
-  kLayerShapes = 1,      // boundaries from a shapefile
-  kLayerObjects = 2,     // map objects of one class
-  kLayerPlaces = 3,      // oceans, places, street symbols
-  kLayerGps = 4,         // GPS positions
+  kLayerShapes = 1,   // boundaries from a shapefile
+  kLayerObjects = 2,  // map objects of one class
+  kLayerPlaces = 3,   // oceans, places, street symbols
+  kLayerGps = 4,      // GPS positions
 };
 
 struct MapLayerData {
@@ -35,9 +35,9 @@ struct MapLayerData {
   std::string ShapeFile;    // kind 1: shapefile
 
   // Buffers are written only by the loader, while loading; afterwards only read.
-  std::unique_ptr<uint8_t[]> DataBuffer;  // kind 2: data file; kind 1: shapefile
-  int64_t DataSize = 0;                   // [bytes] 0 when not loaded
-  std::unique_ptr<uint8_t[]> IndexBuffer; // kind 2: whole unsplit index
-  int64_t IndexSize = 0;                  // [bytes] 0 when not loaded or split
+  std::unique_ptr<uint8_t[]> DataBuffer;                   // kind 2: data file; kind 1: shapefile
+  int64_t DataSize = 0;                                    // [bytes] 0 when not loaded
+  std::unique_ptr<uint8_t[]> IndexBuffer;                  // kind 2: whole unsplit index
+  int64_t IndexSize = 0;                                   // [bytes] 0 when not loaded or split
   std::vector<std::unique_ptr<COSMThreadObj>> IndexParts;  // kind 2, split index only
 };

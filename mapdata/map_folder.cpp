@@ -12,8 +12,8 @@ RegistryKey::~RegistryKey() { CloseKey(); }
 
 int RegistryKey::OpenKey(bool machineRoot, const std::string& subKey, int /*access*/) {
   CloseKey();
-  const platform::RegistryRoot root =
-      machineRoot ? platform::RegistryRoot::LocalMachine : platform::RegistryRoot::CurrentUser;
+  const platform::RegistryRoot root = machineRoot ? platform::RegistryRoot::LocalMachine
+                                                  : platform::RegistryRoot::CurrentUser;
   if (!platform::RegistryKeyExists(root, subKey)) {
     // Whether creation worked is seen by opening again.
     platform::RegistryCreateKey(root, subKey);
@@ -54,8 +54,8 @@ std::string LocateMapMarker() {
   for (const char* keyPath : {kMapFolderKey, kMapFolderKeyWow}) {
     // A text from the first key, usable or not, settles the matter.
     if (buffer[0] != '\0') break;
-    if (key.OpenKey(true, keyPath, kKeyRead) == 0 &&
-        key.QueryValue(kMapFolderValue, buffer, sizeof buffer) > 0 && buffer[0] != '\0') {
+    if (key.OpenKey(true, keyPath, kKeyRead) == 0 && key.QueryValue(kMapFolderValue, buffer, sizeof buffer) > 0 &&
+        buffer[0] != '\0') {
       std::string folder(buffer);
       if (folder.back() != '/') folder += '/';
       if (platform::PathExists(folder)) result = folder + fileName;
@@ -122,13 +122,9 @@ std::string MapFileSet::SideFile(SideFileKind kind) const {
   return base_ + suffix;
 }
 
-std::string MapFileSet::StatesShapeFile() const {
-  return folder_ + "ne_10m_admin_1_states_provinces.shp";
-}
+std::string MapFileSet::StatesShapeFile() const { return folder_ + "ne_10m_admin_1_states_provinces.shp"; }
 
-std::string MapFileSet::BordersShapeFile() const {
-  return folder_ + "ne_10m_admin_0_boundary_lines_land.shp";
-}
+std::string MapFileSet::BordersShapeFile() const { return folder_ + "ne_10m_admin_0_boundary_lines_land.shp"; }
 
 namespace {
 
@@ -145,10 +141,6 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 
 }  // namespace
 
-std::string NamesFileFromObjectsFile(const std::string& objectsFile) {
-  return ReplaceAll(objectsFile, ".s", ".wn");
-}
+std::string NamesFileFromObjectsFile(const std::string& objectsFile) { return ReplaceAll(objectsFile, ".s", ".wn"); }
 
-std::string NamesIndexFromIndexFile(const std::string& indexFile) {
-  return ReplaceAll(indexFile, ".si", ".wni");
-}
+std::string NamesIndexFromIndexFile(const std::string& indexFile) { return ReplaceAll(indexFile, ".si", ".wni"); }

@@ -75,8 +75,8 @@ std::string MapFolder(const std::string& markerPath);
 std::string MapBase(const std::string& markerPath);
 
 // File numbers of the 21 map-object layers, in the order the layers are set up.
-inline constexpr std::array<int, 21> kObjectLayerFileNumbers = {
-    73, 72, 71, 70, 69, 68, 67, 66, 65, 7, 6, 56, 5, 45, 4, 34, 3, 23, 2, 12, 1};
+inline constexpr std::array<int, 21> kObjectLayerFileNumbers = {73, 72, 71, 70, 69, 68, 67, 66, 65, 7, 6,
+                                                                56, 5,  45, 4,  34, 3,  23, 2,  12, 1};
 
 // The side files with place and street-symbol lists.
 enum class SideFileKind { Oceans, C0, C1, C2, C3, C4, Cs, Cs1, Ss1, Ss2, Ss3 };

@@ -59,8 +59,7 @@ std::unique_ptr<uint8_t[]> Allocate(int64_t bytes) {
 // requests of at most kReadChunk bytes, until a read brings nothing. The rest
 // of the buffer (bufferSize >= expected) is zeroed, so a short or unreadable
 // file leaves no uninitialised bytes behind.
-void ReadOpenFileInto(const platform::ReadOnlyFile& file, uint8_t* buffer, int64_t bufferSize,
-                      int64_t expected) {
+void ReadOpenFileInto(const platform::ReadOnlyFile& file, uint8_t* buffer, int64_t bufferSize, int64_t expected) {
   if (buffer == nullptr) return;
   int64_t done = 0;
   while (file.IsOpen() && done < expected) {
@@ -90,8 +89,7 @@ bool BuildPartsList(MapLayerData& layer) {
   const int64_t count = std::min(SizeOrZero(list.Size()) / kPartsListEntry, kMaxListedParts);
   std::vector<uint8_t> entries(static_cast<std::size_t>(count * kPartsListEntry), 0);
   // A list shorter than its size promised leaves zero bands, as a short read does.
-  ReadOpenFileInto(list, entries.data(), static_cast<int64_t>(entries.size()),
-                   static_cast<int64_t>(entries.size()));
+  ReadOpenFileInto(list, entries.data(), static_cast<int64_t>(entries.size()), static_cast<int64_t>(entries.size()));
   for (int64_t i = 0; i < count; ++i) {
     auto part = std::make_unique<COSMThreadObj>();
     part->PartPath = IndexPartFileOf(layer.IndexFile, i);
@@ -139,8 +137,7 @@ int64_t LoadObjectsWithIndex(const std::vector<MapLayerData*>& layers, int64_t b
     const int64_t indexFile = split ? 0 : FileSize(layer->IndexFile);
     int64_t dataSize = SizeOrZero(dataFile);
     int64_t indexSize = SizeOrZero(indexFile);
-    if (dataFile < 0 || (!split && indexFile < 0) || dataSize > kLargestLoadedFile ||
-        indexSize > kLargestLoadedFile) {
+    if (dataFile < 0 || (!split && indexFile < 0) || dataSize > kLargestLoadedFile || indexSize > kLargestLoadedFile) {
       dataSize = 0;
       indexSize = 0;
     }
@@ -185,8 +182,7 @@ int64_t LoadObjectsWithIndex(const std::vector<MapLayerData*>& layers, int64_t b
 }
 
 // Shapefiles, while they fit. Returns the budget left.
-int64_t LoadShapeFiles(const std::vector<MapLayerData*>& layers, int64_t budget,
-                       std::atomic<int32_t>& progressDone2) {
+int64_t LoadShapeFiles(const std::vector<MapLayerData*>& layers, int64_t budget, std::atomic<int32_t>& progressDone2) {
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
     MapLayerData* layer = *it;
     if (layer == nullptr || layer->Kind != kLayerShapes) continue;
@@ -213,8 +209,7 @@ int64_t LoadShapeFiles(const std::vector<MapLayerData*>& layers, int64_t budget,
 
 // Indexes alone for the object layers still without one; their data stays on
 // disk. Returns the budget left.
-int64_t LoadIndexesOnly(const std::vector<MapLayerData*>& layers, int64_t budget,
-                        std::atomic<int32_t>& progressDone2) {
+int64_t LoadIndexesOnly(const std::vector<MapLayerData*>& layers, int64_t budget, std::atomic<int32_t>& progressDone2) {
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
     MapLayerData* layer = *it;
     if (layer == nullptr || layer->Kind != kLayerObjects) continue;
@@ -249,8 +244,8 @@ int64_t LoadIndexesOnly(const std::vector<MapLayerData*>& layers, int64_t budget
 
 }  // namespace
 
-int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTotal,
-                   std::atomic<int32_t>& progressDone2, std::atomic<int32_t>& progressTotal2) {
+int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTotal, std::atomic<int32_t>& progressDone2,
+                   std::atomic<int32_t>& progressTotal2) {
   progressTotal2.store(progressTotal + 10, std::memory_order_relaxed);
   progressDone2.store(0, std::memory_order_relaxed);
 

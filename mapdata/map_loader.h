@@ -34,8 +34,8 @@ inline constexpr int64_t kMaxListedParts = 65536;
 // kinds are skipped. Runs while no other thread touches the layers. Returns 0;
 // -1 when memory ran out part-way, with a line to the debug output (what
 // was loaded stays).
-int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTotal,
-                   std::atomic<int32_t>& progressDone2, std::atomic<int32_t>& progressTotal2);
+int LoadMapObjects(const std::vector<MapLayerData*>& layers, int32_t progressTotal, std::atomic<int32_t>& progressDone2,
+                   std::atomic<int32_t>& progressTotal2);
 
 // A world rectangle as plain numbers, degrees × 10^7, members in the order of
 // the engine's rectangles.

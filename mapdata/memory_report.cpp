@@ -13,24 +13,26 @@ int64_t Kilobytes(int64_t bytes) { return bytes / 1024; }
 
 std::string FormatMemoryReport(const platform::MemoryStatus& status) {
   char text[1024];
-  const int length = std::snprintf(
-      text, sizeof text,
-      "There is  %*ld percent of memory in use.\n"
-      "There are %*" PRId64 " total KB of physical memory.\n"
-      "There are %*" PRId64 " free  KB of physical memory.\n"
-      "There are %*" PRId64 " total KB of paging file.\n"
-      "There are %*" PRId64 " free  KB of paging file.\n"
-      "There are %*" PRId64 " total KB of virtual memory.\n"
-      "There are %*" PRId64 " free  KB of virtual memory.\n"
-      "There are %*" PRId64 " free  KB of extended memory.\n",
-      kFieldWidth, static_cast<long>(status.LoadPercent),
-      kFieldWidth, Kilobytes(status.TotalPhysical),
-      kFieldWidth, Kilobytes(status.AvailablePhysical),
-      kFieldWidth, Kilobytes(status.TotalSwap),
-      kFieldWidth, Kilobytes(status.FreeSwap),
-      kFieldWidth, Kilobytes(status.TotalAddressSpace),
-      kFieldWidth, Kilobytes(status.FreeAddressSpace),
-      kFieldWidth, Kilobytes(status.FreeExtended));
+  const int length = std::snprintf(text, sizeof text,
+                                   "There is  %*ld percent of memory in use.\n"
+                                   "There are %*" PRId64
+                                   " total KB of physical memory.\n"
+                                   "There are %*" PRId64
+                                   " free  KB of physical memory.\n"
+                                   "There are %*" PRId64
+                                   " total KB of paging file.\n"
+                                   "There are %*" PRId64
+                                   " free  KB of paging file.\n"
+                                   "There are %*" PRId64
+                                   " total KB of virtual memory.\n"
+                                   "There are %*" PRId64
+                                   " free  KB of virtual memory.\n"
+                                   "There are %*" PRId64 " free  KB of extended memory.\n",
+                                   kFieldWidth, static_cast<long>(status.LoadPercent), kFieldWidth,
+                                   Kilobytes(status.TotalPhysical), kFieldWidth, Kilobytes(status.AvailablePhysical),
+                                   kFieldWidth, Kilobytes(status.TotalSwap), kFieldWidth, Kilobytes(status.FreeSwap),
+                                   kFieldWidth, Kilobytes(status.TotalAddressSpace), kFieldWidth,
+                                   Kilobytes(status.FreeAddressSpace), kFieldWidth, Kilobytes(status.FreeExtended));
   // Eight lines of at most about 70 characters never come near the buffer's end.
   if (length < 0) return std::string();
   return std::string(text, static_cast<std::size_t>(length) < sizeof text ? length : sizeof text - 1);

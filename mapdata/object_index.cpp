@@ -107,8 +107,7 @@ bool ReadObjectRecord(const MapLayerData& layer, const platform::ReadOnlyFile& d
   return dataFile.ReadAt(record.DataOffset, buffer, bytes) == bytes;
 }
 
-bool ReadObjectRecord(const MapLayerData& layer, const ObjectIndexRecord& record, uint8_t* buffer,
-                      int64_t capacity) {
+bool ReadObjectRecord(const MapLayerData& layer, const ObjectIndexRecord& record, uint8_t* buffer, int64_t capacity) {
   platform::ReadOnlyFile dataFile;
   if (!layer.DataBuffer && !dataFile.Open(layer.ObjectsFile)) return false;
   return ReadObjectRecord(layer, dataFile, record, buffer, capacity);

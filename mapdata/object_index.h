@@ -9,9 +9,9 @@
 // state between calls: any number of threads may call them at once, on
 // different layers or the same one (the buffers are only read).
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <string>
 #include <type_traits>
 
@@ -20,15 +20,15 @@
 #include "platform/file_io.h"
 
 // Sizes fixed by the file formats and the working buffers of one scan.
-inline constexpr int64_t kIndexRecordSize = 40;          // [bytes] one ObjectIndexRecord
-inline constexpr int64_t kIndexChunkRecords = 65536;     // records per index chunk
+inline constexpr int64_t kIndexRecordSize = 40;                                     // [bytes] one ObjectIndexRecord
+inline constexpr int64_t kIndexChunkRecords = 65536;                                // records per index chunk
 inline constexpr int64_t kIndexChunkBytes = kIndexChunkRecords * kIndexRecordSize;  // 2,621,440
-inline constexpr int64_t kObjectHeaderSize = 16;         // [bytes] header of an object record
-inline constexpr int64_t kObjectPointSize = 8;           // [bytes] int32 latitude, int32 longitude
-inline constexpr int64_t kObjectBufferSize = 524288;     // [bytes] read buffer for one object record
-inline constexpr uint32_t kMaxObjectPoints = 65534;      // (524,288 - 16) / 8
-inline constexpr int64_t kNameIndexEntrySize = 16;       // [bytes] one NameIndexEntry
-inline constexpr int64_t kNameLineLimit = 8192;          // [bytes] longest names line read
+inline constexpr int64_t kObjectHeaderSize = 16;      // [bytes] header of an object record
+inline constexpr int64_t kObjectPointSize = 8;        // [bytes] int32 latitude, int32 longitude
+inline constexpr int64_t kObjectBufferSize = 524288;  // [bytes] read buffer for one object record
+inline constexpr uint32_t kMaxObjectPoints = 65534;   // (524,288 - 16) / 8
+inline constexpr int64_t kNameIndexEntrySize = 16;    // [bytes] one NameIndexEntry
+inline constexpr int64_t kNameLineLimit = 8192;       // [bytes] longest names line read
 
 // One entry of an object index, decoded (40 bytes, little-endian; the
 // reserved word at offset 12 is not read).
@@ -165,8 +165,7 @@ bool ReadObjectRecord(const MapLayerData& layer, const platform::ReadOnlyFile& d
 
 // The same, opening the layer's ObjectsFile for this one record when the data
 // is not in memory.
-bool ReadObjectRecord(const MapLayerData& layer, const ObjectIndexRecord& record, uint8_t* buffer,
-                      int64_t capacity);
+bool ReadObjectRecord(const MapLayerData& layer, const ObjectIndexRecord& record, uint8_t* buffer, int64_t capacity);
 
 // Point i of an object record read by ReadObjectRecord (i < PointCount).
 inline int32_t ObjectPointLat(const uint8_t* object, uint32_t i) {

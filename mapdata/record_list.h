@@ -90,7 +90,7 @@ private:
   class Block {
   public:
     explicit Block(std::size_t count) : bytes_(count * sizeof(T)), large_(bytes_ >= kLargeBytes) {
-      void* memory = large_ ? platform::AllocateLarge(bytes_) : ::operator new(bytes_, std::align_val_t{alignof(T)});
+      void* memory = large_ ? platform::AllocateLarge(bytes_) : ::operator new (bytes_, std::align_val_t{alignof(T)});
       if (memory == nullptr) throw std::bad_alloc();
       records_ = static_cast<T*>(memory);
       try {
@@ -119,7 +119,7 @@ private:
       if (large_) {
         platform::FreeLarge(records_, bytes_);
       } else {
-        ::operator delete(records_, std::align_val_t{alignof(T)});
+        ::operator delete (records_, std::align_val_t{alignof(T)});
       }
       records_ = nullptr;
     }

@@ -15,21 +15,31 @@ namespace {
 
 constexpr int32_t kFileCode = 9994;
 constexpr int64_t kHeaderBytes = 100;
-constexpr int64_t kRecordHeadBytes = 8;     // record number, content length
+constexpr int64_t kRecordHeadBytes = 8;           // record number, content length
 constexpr int64_t kFileLimit = int64_t{1} << 32;  // [bytes] 4 GiB
-constexpr int64_t kIndexEntryBytes = 8;     // offset, content length
-constexpr int64_t kShapeFixedBytes = 44;    // type, box, NumParts, NumPoints
+constexpr int64_t kIndexEntryBytes = 8;           // offset, content length
+constexpr int64_t kShapeFixedBytes = 44;          // type, box, NumParts, NumPoints
 constexpr double kUnitsPerDegree = 10000000.0;
 
 // The types the format defines; anything else at a record's place means the
 // walk is not at a record.
 bool IsShapeType(int32_t type) {
   switch (type) {
-    case 0: case 1: case 3: case 5: case 8: case 11: case 13: case 15:
-    case 18: case 21: case 23: case 25: case 28: case 31:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 1:
+    case 3:
+    case 5:
+    case 8:
+    case 11:
+    case 13:
+    case 15:
+    case 18:
+    case 21:
+    case 23:
+    case 25:
+    case 28:
+    case 31: return true;
+    default: return false;
   }
 }
 
@@ -260,7 +270,7 @@ int ReadShapefile(const MapLayerData& layer, const ShapeQuery& query, ShapePartV
   }
   mapped.Unmap();
   read.reset();
-  platform::DebugPrintf("whole time = %i ms for shape file ( %s )\r\n",
-                        static_cast<int>(platform::TickCount() - start), layer.ShapeFile.c_str());
+  platform::DebugPrintf("whole time = %i ms for shape file ( %s )\r\n", static_cast<int>(platform::TickCount() - start),
+                        layer.ShapeFile.c_str());
   return result;
 }

@@ -33,8 +33,8 @@ struct ShapeQuery {
 // in place from the file's bytes.
 class ShapePart {
 public:
-  int32_t Type = 0;   // kShapePolyLine or kShapePolygon
-  int32_t Count = 0;  // points
+  int32_t Type = 0;                 // kShapePolyLine or kShapePolygon
+  int32_t Count = 0;                // points
   const uint8_t* Points = nullptr;  // Count pairs of little-endian doubles, X then Y
 
   // Point i in world units: degrees × 10^7 as a double, not rounded. NaN and
@@ -51,10 +51,10 @@ public:
 
 // What a walk met, for tests and benchmarks.
 struct ShapeWalkCounts {
-  int64_t Records = 0;   // record headers reached
-  int64_t Drawn = 0;     // polyline and polygon records whose box met the query
-  int64_t Skipped = 0;   // records passed over as damaged (counts that do not fit)
-  int64_t Resyncs = 0;   // times the walk had to find the next record again
+  int64_t Records = 0;  // record headers reached
+  int64_t Drawn = 0;    // polyline and polygon records whose box met the query
+  int64_t Skipped = 0;  // records passed over as damaged (counts that do not fit)
+  int64_t Resyncs = 0;  // times the walk had to find the next record again
 };
 
 // The .shx index bytes beside a main file, fetched only when the walk needs

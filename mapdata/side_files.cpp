@@ -145,7 +145,8 @@ public:
   // The number of lines Next will still give: line feeds before the end.
   std::size_t LinesLeft() const {
     std::size_t lines = 0;
-    for (const char* p = text_ + pos_; const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(text_ + end_ - p));
+    for (const char* p = text_ + pos_;
+         const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(text_ + end_ - p));
          p = static_cast<const char*>(lf) + 1) {
       ++lines;
     }

@@ -6,8 +6,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLineF>
 #include <QImageReader>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -89,13 +89,29 @@ void CopyRowKeyed(const uint32_t* src, uint32_t* dst, int32_t n) {
 // to both images.
 void BlitKeyed(const QImage& src, int32_t sx, int32_t sy, int32_t w, int32_t h, QImage& dst, int32_t dx, int32_t dy) {
   // Clip against the source.
-  if (sx < 0) { w += sx; dx -= sx; sx = 0; }
-  if (sy < 0) { h += sy; dy -= sy; sy = 0; }
+  if (sx < 0) {
+    w += sx;
+    dx -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    dy -= sy;
+    sy = 0;
+  }
   w = std::min(w, src.width() - sx);
   h = std::min(h, src.height() - sy);
   // Clip against the destination.
-  if (dx < 0) { w += dx; sx -= dx; dx = 0; }
-  if (dy < 0) { h += dy; sy -= dy; dy = 0; }
+  if (dx < 0) {
+    w += dx;
+    sx -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    h += dy;
+    sy -= dy;
+    dy = 0;
+  }
   w = std::min(w, dst.width() - dx);
   h = std::min(h, dst.height() - dy);
   if (w <= 0 || h <= 0) return;
@@ -123,7 +139,7 @@ bool Finite(float v) { return std::isfinite(v); }
 
 // What a family name asked for resolves to on this system.
 struct Face {
-  QString family;           // installed family; empty when no font can be had
+  QString family;            // installed family; empty when no font can be had
   double lineSpacingEm = 0;  // the original library's line spacing [em]; 0 when unknown
 };
 
@@ -243,9 +259,9 @@ bool ValidRect(const RectF& r) {
 // ---- Font ----
 
 struct Font::Impl {
-  std::string family;      // as asked for
-  float sizePoints = 0;    // [pt]
-  QFont font;              // the resolved face at that size
+  std::string family;        // as asked for
+  float sizePoints = 0;      // [pt]
+  QFont font;                // the resolved face at that size
   double lineSpacingEm = 0;  // [em]; 0: take Qt's
   bool valid = false;
 };
@@ -374,12 +390,12 @@ std::unique_ptr<Bitmap> LoadBitmapFile(const std::string& path) {
 // ---- Surface ----
 
 struct Surface::State {
-  QTransform world;               // the caller's world transform
-  Grid grid = Grid::Unknown;      // what the painter's transform holds now
-  bool penSet = false;            // the painter holds the pen below
+  QTransform world;           // the caller's world transform
+  Grid grid = Grid::Unknown;  // what the painter's transform holds now
+  bool penSet = false;        // the painter holds the pen below
   Pen pen;
-  std::vector<QLineF> segments;   // scratch for solid polylines
-  std::vector<QPointF> points;    // scratch for dashed polylines
+  std::vector<QLineF> segments;  // scratch for solid polylines
+  std::vector<QPointF> points;   // scratch for dashed polylines
   // Glyph outlines of texts laid out at the origin, for one font and format.
   QString outlineKey;
   std::unordered_map<std::u16string, QPainterPath> outlines;
@@ -420,16 +436,12 @@ Status Surface::Record(Status s) {
 void Surface::UseGrid(Grid grid) {
   if (state_->grid == grid) return;
   switch (grid) {
-    case Grid::Pixels:
-      painter_->setTransform(state_->world);
-      break;
+    case Grid::Pixels: painter_->setTransform(state_->world); break;
     case Grid::Centres:
       painter_->setTransform(halfPixelOffset_ ? state_->world : state_->world * QTransform::fromTranslate(0.5, 0.5));
       break;
     case Grid::Device:
-    case Grid::Unknown:
-      painter_->resetTransform();
-      break;
+    case Grid::Unknown: painter_->resetTransform(); break;
   }
   state_->grid = grid;
 }
@@ -489,7 +501,8 @@ Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const
     return Status::Ok;
   }
   // Scaled: nearest-neighbour copy first, so the key stays exact.
-  const QImage scaled = source.image_->copy(sx, sy, sw, sh).scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  const QImage scaled =
+      source.image_->copy(sx, sy, sw, sh).scaled(dw, dh, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   if (scaled.isNull()) return Record(Status::OutOfMemory);
   const QImage converted = scaled.format() == kFormat ? scaled : scaled.convertToFormat(kFormat);
   BlitKeyed(converted, 0, 0, dw, dh, *target_.image_, dx, dy);
@@ -878,7 +891,7 @@ bool SaveBitmapPng(const Bitmap& bitmap, const std::string& path) {
 
 void CaptureDesktopClientRect() {
   QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen()
-                                                                                   : nullptr;
+                                                                                 : nullptr;
   if (screen == nullptr) return;
   const QRect g = screen->availableGeometry();
   SetDesktopClientRect({g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});

@@ -109,9 +109,8 @@ bool ReadMemoryStatus(MemoryStatus& status) {
 
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    status.TotalAddressSpace = limit.rlim_cur > static_cast<rlim_t>(kInt64Max)
-                                   ? kInt64Max
-                                   : static_cast<int64_t>(limit.rlim_cur);
+    status.TotalAddressSpace = limit.rlim_cur > static_cast<rlim_t>(kInt64Max) ? kInt64Max
+                                                                               : static_cast<int64_t>(limit.rlim_cur);
   } else {
     status.TotalAddressSpace = ArchitectureAddressSpace();
   }

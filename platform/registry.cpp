@@ -113,8 +113,7 @@ bool RegistryCreateKey(RegistryRoot root, const std::string& keyPath) {
   return ok;
 }
 
-bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std::string& name,
-                       std::string& value) {
+bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std::string& name, std::string& value) {
   std::string text;
   if (!ReadWholeFile(RegistryFilePath(root), text)) return false;
   bool inKey = false;

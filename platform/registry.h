@@ -29,8 +29,7 @@ bool RegistryKeyExists(RegistryRoot root, const std::string& keyPath);
 bool RegistryCreateKey(RegistryRoot root, const std::string& keyPath);
 
 // Reads a value of a key; false when the file, the key or the value is missing.
-bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std::string& name,
-                       std::string& value);
+bool RegistryReadValue(RegistryRoot root, const std::string& keyPath, const std::string& name, std::string& value);
 
 // Sets values of a key (name, value), adding the key and any missing value
 // and leaving every other line as it was. The file is replaced as a whole,

@@ -46,7 +46,8 @@ bool SharedBlock::Create(const std::string& name, size_t size) {
     do {
       rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (rc == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
         held.st_dev == named.st_dev) {
       if (static_cast<size_t>(held.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0) {

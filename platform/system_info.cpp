@@ -29,7 +29,7 @@ std::string ProgramFolder() {
 std::string FindProgramFile(const std::string& name) {
   const std::string folder = ProgramFolder();
   const std::string beside = folder + name;
-  struct stat info{};
+  struct stat info {};
   if (folder.empty() || ::stat(beside.c_str(), &info) == 0) return beside;
   const std::string installed = folder + "../share/quorvane/" + name;
   if (::stat(installed.c_str(), &info) == 0) return installed;
@@ -127,8 +127,8 @@ void ReportRuntimeFallback(const std::string& refused, const std::string& used) 
     DebugPrintf("runtime folder %s is not private to this user and no other can be had: single instance off\n",
                 refused.c_str());
   else
-    DebugPrintf("runtime folder %s is not private to this user (taken by someone else?); using %s\n",
-                refused.c_str(), used.c_str());
+    DebugPrintf("runtime folder %s is not private to this user (taken by someone else?); using %s\n", refused.c_str(),
+                used.c_str());
 }
 
 }  // namespace

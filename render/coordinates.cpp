@@ -58,9 +58,7 @@ int32_t SaturateInt32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
-uint64_t Magnitude(int64_t v) {
-  return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-}
+uint64_t Magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 // num / den rounded to the nearest integer, halves away from zero, computed
 // exactly (a double division could land on the wrong side of .5). den != 0;
@@ -127,9 +125,7 @@ bool IsRectSet(const COSMRect64& rect) {
   return rect.MinLat != 0 || rect.MinLon != 0 || rect.MaxLon != 0 || rect.MaxLat != 0;
 }
 
-COSMRect64 DefaultWorldRect() {
-  return COSMRect64(-900'000'000, -1'800'000'000, 1'800'000'000, 900'000'000);
-}
+COSMRect64 DefaultWorldRect() { return COSMRect64(-900'000'000, -1'800'000'000, 1'800'000'000, 900'000'000); }
 
 FittedArea FitDrawArea(int mapWidth, int mapHeight) {
   const Fit64 fit = FitTwoToOne(mapWidth, mapHeight);
@@ -217,14 +213,14 @@ PixelPointF ScreenProjection::Apply(double lon, double lat) const {
   if (!valid_) return {};
   // 8. x: position in the block plus the left margin.
   const int64_t lonI = TruncTo<int64_t>(lon);
-  const int64_t xi = TruncTo<int32_t>(static_cast<double>(WrapSub(lonI, minLon_)) /
-                                      static_cast<double>(lonSpan_) * static_cast<double>(blockW_));
+  const int64_t xi = TruncTo<int32_t>(static_cast<double>(WrapSub(lonI, minLon_)) / static_cast<double>(lonSpan_) *
+                                      static_cast<double>(blockW_));
   const float x = static_cast<float>(WrapAdd(xi, marginX_));
 
   // 9. y: measured down from the top; MaxLat lies on the block's top edge.
   const int64_t latI = TruncTo<int64_t>(lat);
-  const int64_t yi = TruncTo<int32_t>(static_cast<double>(WrapSub(latI, minLat_)) /
-                                      static_cast<double>(latSpan_) * static_cast<double>(blockH_));
+  const int64_t yi = TruncTo<int32_t>(static_cast<double>(WrapSub(latI, minLat_)) / static_cast<double>(latSpan_) *
+                                      static_cast<double>(blockH_));
   const float y = static_cast<float>(WrapSub(WrapSub(areaH_, Halve(WrapSub(areaH_, blockH_))), yi));
   return {x, y};
 }
@@ -322,8 +318,7 @@ float SegmentAngle(float x1, float y1, float x2, float y2) {
   return static_cast<float>(r);
 }
 
-int CCutPoints::DistanceToLine(double x1, double y1, double x2, double y2, double px, double py,
-                               double& distance) {
+int CCutPoints::DistanceToLine(double x1, double y1, double x2, double y2, double px, double py, double& distance) {
   const double dx = x2 - x1;
   const double dy = y2 - y1;
   const double lengthSquared = dx * dx + dy * dy;

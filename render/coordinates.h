@@ -13,7 +13,7 @@
 
 // A world point. One unit is 10^-7 degree.
 class COSMPoint64 {
- public:
+public:
   COSMPoint64() = default;
   COSMPoint64(int64_t lon, int64_t lat) : Lon(lon), Lat(lat) {}
   COSMPoint64(const COSMPoint64&) = default;
@@ -29,7 +29,7 @@ class COSMPoint64 {
 // A world rectangle. The member order is also the order in which a rectangle
 // is passed around and copied member by member; keep it.
 class COSMRect64 {
- public:
+public:
   COSMRect64() = default;
   COSMRect64(int64_t minLat, int64_t minLon, int64_t maxLon, int64_t maxLat)
       : MinLat(minLat), MinLon(minLon), MaxLon(maxLon), MaxLat(maxLat) {}
@@ -146,11 +146,10 @@ float DetailFactor(const COSMRect64& viewRect);
 float SegmentAngle(float x1, float y1, float x2, float y2);
 
 class CCutPoints {
- public:
+public:
   // Distance from (px, py) to the infinite line through (x1, y1) and
   // (x2, y2). The foot is not clamped to the segment; segment hit tests add
   // their own end-point checks. A zero-length line measures to its point.
   // Always returns 1.
-  int DistanceToLine(double x1, double y1, double x2, double y2, double px, double py,
-                     double& distance);
+  int DistanceToLine(double x1, double y1, double x2, double y2, double px, double py, double& distance);
 };

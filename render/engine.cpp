@@ -64,8 +64,8 @@ int CVUVErir::SetUpLayers() {
         break;
       case LayerSource::Gps: first = GpsFile; break;
     }
-    AddLayer(row.Kind, area, first, second, 1, row.StyleClass, row.Colour1, row.Colour2, row.MaxSpan,
-             row.CasingMaxSpan, row.CasingColour);
+    AddLayer(row.Kind, area, first, second, 1, row.StyleClass, row.Colour1, row.Colour2, row.MaxSpan, row.CasingMaxSpan,
+             row.CasingColour);
   }
 
   ProgressDone = ProgressTotal.load();
@@ -74,8 +74,7 @@ int CVUVErir::SetUpLayers() {
 
 int CVUVErir::AddLayer(int32_t kind, const ::DrawArea& area, const std::string& firstFile,
                        const std::string& secondFile, int32_t group, int32_t styleClass, platform::Argb colour1,
-                       platform::Argb colour2, int64_t maxSpan, int64_t casingMaxSpan,
-                       platform::Argb casingColour) {
+                       platform::Argb colour2, int64_t maxSpan, int64_t casingMaxSpan, platform::Argb casingColour) {
   auto layer = std::make_unique<COSMThread>();
   layer->DrawArea = area;
   layer->Kind = kind;
@@ -127,8 +126,7 @@ int CVUVErir::AddLayer(int32_t kind, const ::DrawArea& area, const std::string& 
       own.GpsFile = firstFile;
       LoadGpsFileIntoLayer(own);
       break;
-    default:
-      break;
+    default: break;
   }
 
   Layers.push_back(std::move(layer));

@@ -58,8 +58,7 @@ public:
   int RunPipeline(platform::Surface& target, const ::DrawArea& area);
 
   // Prepares layer index for a drawing and starts its worker thread.
-  int StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, float scale, int32_t group,
-                 int32_t styleClass);
+  int StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, float scale, int32_t group, int32_t styleClass);
 
   // Converts x times 75 world units of latitude into pixels at the current scale.
   float ZoomWidth(float x) const { return ::ZoomWidth(AreaHeight, ViewRect, x); }
@@ -87,7 +86,7 @@ public:
   uint8_t BoundsKnown = 0;    // 1 once BoundsRect was read from the map set
 
   std::unique_ptr<platform::Bitmap> CachedImage;  // last composed map, reused while Dirty is 0
-  uint64_t MapDrawings = 0;  // pictures of the map drawn afresh rather than taken from CachedImage
+  uint64_t MapDrawings = 0;                       // pictures of the map drawn afresh rather than taken from CachedImage
   // Casing bitmap shared by the map-object layers; the surface goes before its bitmap.
   std::unique_ptr<platform::Bitmap> WorkImage;
   std::unique_ptr<platform::Surface> WorkGraphics;
@@ -109,7 +108,7 @@ public:
   // Worker threads of the drawing under way; joined once every layer is idle.
   std::vector<std::thread> Workers;
 
-  std::string GpsFile;  // path of the GPS hand-off file (raw bytes)
+  std::string GpsFile;                        // path of the GPS hand-off file (raw bytes)
   std::unique_ptr<CEngineExtension> GpsData;  // GPS points, locations, drivers, days and selections
   int32_t ShowPoints = 0;
   int32_t ShowLines = 1;

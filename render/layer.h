@@ -22,16 +22,16 @@ public:
   COSMThread(const COSMThread&) = delete;
   COSMThread& operator=(const COSMThread&) = delete;
 
-  ::DrawArea DrawArea;               // drawing area of the current drawing [px]
-  int64_t MaxSpan = 1800000000;      // kind 2: drawn while the view's latitude span is below, 10^-7 degree
-  std::atomic<int32_t> Busy{0};      // 1 while the layer is being drawn
+  ::DrawArea DrawArea;           // drawing area of the current drawing [px]
+  int64_t MaxSpan = 1800000000;  // kind 2: drawn while the view's latitude span is below, 10^-7 degree
+  std::atomic<int32_t> Busy{0};  // 1 while the layer is being drawn
   int32_t StyleGroup = 0;
   int32_t StyleClass = 0;
-  std::string OceansFile;            // kind 3
-  std::string CitiesFile;            // kind 3
+  std::string OceansFile;  // kind 3
+  std::string CitiesFile;  // kind 3
   platform::Argb Colour1 = 0;
   platform::Argb Colour2 = 0;
-  float LineWidth = 1.0f;            // [px] for the current drawing
+  float LineWidth = 1.0f;  // [px] for the current drawing
 
   std::unique_ptr<CVUVErir> Engine;  // view copy and the data loaded for this layer
 
@@ -43,11 +43,11 @@ public:
   uint32_t LayerImageClears = 0;
   std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
   std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
-  int64_t CasingMaxSpan = 0;         // kind 2: casings while the latitude span is at most this, 10^-7 degree
-  platform::Argb CasingColour = 0;   // kind 2
-  int32_t MergeState = 0;            // 0 not drawn, 1 drawn and not merged, -1 casing merged
-  BlankMark LayerBlank;              // LayerImage
-  BlankMark CasingBlank;             // CasingImage
+  int64_t CasingMaxSpan = 0;                  // kind 2: casings while the latitude span is at most this, 10^-7 degree
+  platform::Argb CasingColour = 0;            // kind 2
+  int32_t MergeState = 0;                     // 0 not drawn, 1 drawn and not merged, -1 casing merged
+  BlankMark LayerBlank;                       // LayerImage
+  BlankMark CasingBlank;                      // CasingImage
   LayerFinishSignal* FinishSignal = nullptr;  // the waiting pipeline's, set before the thread starts
 };
 
@@ -56,8 +56,8 @@ class COSMThreadInit {
 public:
   virtual ~COSMThreadInit() = default;
 
-  void* Owner = nullptr;          // the main window for the loader (opaque here); null for side-file threads
-  CVUVErir* Engine = nullptr;     // the engine to load into
-  int32_t SideFileType = 0;       // part number 0 to 9 of a side-file thread
+  void* Owner = nullptr;            // the main window for the loader (opaque here); null for side-file threads
+  CVUVErir* Engine = nullptr;       // the engine to load into
+  int32_t SideFileType = 0;         // part number 0 to 9 of a side-file thread
   std::atomic<int32_t> Running{0};  // 1 while the thread works; cleared with release order as its last write
 };

@@ -27,7 +27,7 @@ const std::array<LayerTableRow, kLayerCount>& LayerTable() {
       {2, LayerSource::Objects, 2, 2, 0, 0, kSpan22_5, kSpanDiv8, kCasing},
       {2, LayerSource::Objects, 12, 33, 0, 0, kSpan22_5, kSpanDiv8, kCasing},
       {2, LayerSource::Objects, 1, 1, 0, 0, kSpan22_5, kSpanDiv8, kCasing},
-      {3, LayerSource::Places, 0, 0, 0, 0xFF101010, 0, 0, 0},           // oceans and places
+      {3, LayerSource::Places, 0, 0, 0, 0xFF101010, 0, 0, 0},        // oceans and places
       {4, LayerSource::Gps, 0, 0, 0xFF30F030, 0xFFFFFFFF, 0, 0, 0},  // GPS positions
   }};
   return kTable;

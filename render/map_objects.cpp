@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr int64_t kPointArraySize = 65536;      // points; more than any record the scan hands over
-constexpr float kFixedStrokeWidth = 2.0f;       // [px] pen of full-detail objects and of all casings
-constexpr float kSmallObjectSize = 5.0f;        // [px] objects no larger are drawn as one segment
-constexpr float kLabelLineWidth = 5.0f;         // [px] labels only for layers drawn wider than this
+constexpr int64_t kPointArraySize = 65536;           // points; more than any record the scan hands over
+constexpr float kFixedStrokeWidth = 2.0f;            // [px] pen of full-detail objects and of all casings
+constexpr float kSmallObjectSize = 5.0f;             // [px] objects no larger are drawn as one segment
+constexpr float kLabelLineWidth = 5.0f;              // [px] labels only for layers drawn wider than this
 constexpr platform::Argb kLabelColour = 0xFF101010;  // black that survives the colour key
-constexpr int64_t kSmallestLabelPoints = 8;     // [pt] the fit stops trying at this size
+constexpr int64_t kSmallestLabelPoints = 8;          // [pt] the fit stops trying at this size
 // [px] Widths at or beyond this get no label: letters that tall cannot be read
 // on any screen, and every point of size would cost one more measurement.
 constexpr float kWidestLabel = 16384.0f;
@@ -191,8 +191,9 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
 
   const ScreenProjection projection(area, view);
   platform::Surface& fill = *layer.LayerGraphics;
-  platform::Surface* casing =
-      layer.CasingGraphics && view.MaxLat - view.MinLat <= layer.CasingMaxSpan ? layer.CasingGraphics.get() : nullptr;
+  platform::Surface* casing = layer.CasingGraphics && view.MaxLat - view.MinLat <= layer.CasingMaxSpan
+                                  ? layer.CasingGraphics.get()
+                                  : nullptr;
   const bool labelled = layer.LineWidth > kLabelLineWidth;
   const bool split = !layer.IndexParts.empty();
   int64_t drawn = 0;

@@ -15,8 +15,7 @@ struct Entity {
 };
 
 constexpr Entity kEntities[] = {
-    {"&amp;", "&"}, {"&apos;", "'"}, {"&quot;", "\""}, {"&lt;", "<"},
-    {"&gt;", ">"},  {"&#9;", "\t"},  {"&#13;", "\r\n"},
+    {"&amp;", "&"}, {"&apos;", "'"}, {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&#9;", "\t"}, {"&#13;", "\r\n"},
 };
 
 // Step 1: the entities, replaced in one pass so that a replacement is never
@@ -47,10 +46,14 @@ std::string ReplaceEntities(std::string_view stored) {
 // The German letters that older data stores as single Latin-1 bytes.
 bool IsLatin1GermanLetter(uint8_t byte) {
   switch (byte) {
-    case 0xC4: case 0xD6: case 0xDC: case 0xDF: case 0xE4: case 0xF6: case 0xFC:
-      return true;
-    default:
-      return false;
+    case 0xC4:
+    case 0xD6:
+    case 0xDC:
+    case 0xDF:
+    case 0xE4:
+    case 0xF6:
+    case 0xFC: return true;
+    default: return false;
   }
 }
 

@@ -24,9 +24,9 @@ int DrawProgressBar(platform::Surface& surface, const ::DrawArea& area, int32_t 
 
 // One tool-tip box: the measured extent of its text and where the text goes.
 struct TipBox {
-  platform::RectF Box;   // [px]
-  platform::PointF Text; // top left of the text [px]
-  std::u16string Lines;  // decoded text
+  platform::RectF Box;    // [px]
+  platform::PointF Text;  // top left of the text [px]
+  std::u16string Lines;   // decoded text
 };
 
 // Places one box per text of `texts` (stored bytes, decoded for display),

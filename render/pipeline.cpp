@@ -67,8 +67,8 @@ int LayerThreadMain(COSMThread* layer) {
 
 int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapRect) {
   const FittedArea fitted = FitDrawArea(mapRect.Width(), mapRect.Height());
-  const ::DrawArea area{static_cast<float>(fitted.X), static_cast<float>(fitted.Y),
-                        static_cast<float>(fitted.Width), static_cast<float>(fitted.Height)};
+  const ::DrawArea area{static_cast<float>(fitted.X), static_cast<float>(fitted.Y), static_cast<float>(fitted.Width),
+                        static_cast<float>(fitted.Height)};
   AreaWidth = area.Width;
   AreaHeight = area.Height;
   const platform::RectF onTarget{static_cast<float>(mapRect.Left) + area.X, static_cast<float>(mapRect.Top) + area.Y,
@@ -83,7 +83,8 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   if (fitted.Y > 0) {
     surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top, mapRect.Width(), fitted.Y);
     const int32_t bottom = fitted.Y + fitted.Height;
-    surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top + bottom, mapRect.Width(), mapRect.Height() - bottom);
+    surface.FillRectangleI(kMarginColour, mapRect.Left, mapRect.Top + bottom, mapRect.Width(),
+                           mapRect.Height() - bottom);
   }
 
   const bool loaded = Loading.load(std::memory_order_acquire) == 0;
@@ -289,9 +290,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
         return 0;
       }
       break;
-    case kLayerPlaces:
-      layer.LineWidth = DetailFactor(ViewRect);
-      break;
+    case kLayerPlaces: layer.LineWidth = DetailFactor(ViewRect); break;
     case kLayerGps:
       own.GpsFile = GpsFile;
       own.ShowPoints = ShowPoints;
@@ -299,8 +298,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
       own.ShowNumbers = ShowNumbers;
       layer.LineWidth = DetailFactor(ViewRect);
       break;
-    default:
-      break;
+    default: break;
   }
   if (kind == kLayerGps) {
     layer.Busy.store(0, std::memory_order_relaxed);

@@ -33,7 +33,7 @@ public:
   void Clear();
 
 private:
-  static constexpr int kCellShift = 6;       // cells of 64 px
+  static constexpr int kCellShift = 6;             // cells of 64 px
   static constexpr int64_t kMaxCellsPerAxis = 16;  // wider rectangles go to the list of large ones
 
   static uint64_t Key(int64_t cx, int64_t cy) {

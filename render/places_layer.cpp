@@ -19,7 +19,7 @@ constexpr int32_t kNameMargin = 10;
 constexpr float kPointsPerPixel = 0.75f;
 
 struct PlaceStyle {
-  float HeightPx;        // glyph height (em) [px]
+  float HeightPx;  // glyph height (em) [px]
   bool Underlined;
   platform::Argb Fill;
   platform::Argb Halo;
@@ -148,8 +148,8 @@ int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolLi
   const float h = area.Height;
   if (symbols.empty() || !(w > 0.0f) || !(h > 0.0f)) return 0;
 
-  auto font = std::make_unique<platform::Font>(
-      "Arial", static_cast<float>(static_cast<int32_t>(w * 10.0f / 1600.0f)), platform::FontStyle::Bold);
+  auto font = std::make_unique<platform::Font>("Arial", static_cast<float>(static_cast<int32_t>(w * 10.0f / 1600.0f)),
+                                               platform::FontStyle::Bold);
   for (const char* family : {"Calibri", "Courier New", "Microsoft Sans Serif"}) {
     if (font->IsValid()) break;
     font = std::make_unique<platform::Font>(family, 10.0f, platform::FontStyle::Bold);
@@ -218,14 +218,14 @@ int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
     DrawPlaces(surface, engine.CityPlaces1, PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, area, wide,
                projection, placed);
     if (span <= kPlaces2MaxSpan) {
-      DrawPlaces(surface, engine.CityPlaces2, PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames,
-                 area, wide, projection, placed);
+      DrawPlaces(surface, engine.CityPlaces2, PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames, area,
+                 wide, projection, placed);
       if (span <= kPlaces3MaxSpan) {
         DrawPlaces(surface, engine.CityPlaces3, PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames,
                    area, wide, projection, placed);
         if (span <= kPlaces4MaxSpan) {
-          DrawPlaces(surface, engine.CityPlaces4, PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0},
-                     originalNames, area, wide, projection, placed);
+          DrawPlaces(surface, engine.CityPlaces4, PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0}, originalNames,
+                     area, wide, projection, placed);
         }
       }
     }
@@ -236,6 +236,7 @@ int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
   if (span <= kSymbols3MaxSpan) DrawStreetSymbols(surface, 3, engine.StreetSymbols3, area, view, placed);
 
   surface.SetSmoothingMode(smoothing);
-  platform::DebugPrintf("whole time = %i ms for oceans and cities\r\n", static_cast<int>(platform::TickCount() - start));
+  platform::DebugPrintf("whole time = %i ms for oceans and cities\r\n",
+                        static_cast<int>(platform::TickCount() - start));
   return 0;
 }

@@ -53,14 +53,18 @@ PointF CutAtY(const PointF& a, const PointF& b, float y) {
 // A ring cut to the box. Inside the box the even-odd inside is unchanged; the
 // cut runs along the box edges, outside the bitmap.
 void ClipRing(std::vector<PointF>& ring, std::vector<PointF>& scratch, const ClipBox& box) {
-  ClipPass(ring, scratch, [&](const PointF& p) { return p.X >= box.X0; },
-           [&](const PointF& a, const PointF& b) { return CutAtX(a, b, box.X0); });
-  ClipPass(scratch, ring, [&](const PointF& p) { return p.X <= box.X1; },
-           [&](const PointF& a, const PointF& b) { return CutAtX(a, b, box.X1); });
-  ClipPass(ring, scratch, [&](const PointF& p) { return p.Y >= box.Y0; },
-           [&](const PointF& a, const PointF& b) { return CutAtY(a, b, box.Y0); });
-  ClipPass(scratch, ring, [&](const PointF& p) { return p.Y <= box.Y1; },
-           [&](const PointF& a, const PointF& b) { return CutAtY(a, b, box.Y1); });
+  ClipPass(
+      ring, scratch, [&](const PointF& p) { return p.X >= box.X0; },
+      [&](const PointF& a, const PointF& b) { return CutAtX(a, b, box.X0); });
+  ClipPass(
+      scratch, ring, [&](const PointF& p) { return p.X <= box.X1; },
+      [&](const PointF& a, const PointF& b) { return CutAtX(a, b, box.X1); });
+  ClipPass(
+      ring, scratch, [&](const PointF& p) { return p.Y >= box.Y0; },
+      [&](const PointF& a, const PointF& b) { return CutAtY(a, b, box.Y0); });
+  ClipPass(
+      scratch, ring, [&](const PointF& p) { return p.Y <= box.Y1; },
+      [&](const PointF& a, const PointF& b) { return CutAtY(a, b, box.Y1); });
 }
 
 // Liang-Barsky: the part of segment a-b inside the box, false when none.
@@ -120,8 +124,8 @@ private:
         ClipRing(points_, scratch_, box_);
         if (points_.size() < 2) return;
       }
-      DrawPolygonPart(surface_, points_.data(), static_cast<int32_t>(points_.size()), layer_.Colour2,
-                      layer_.Colour1, layer_.LineWidth, platform::DashStyle::Solid);
+      DrawPolygonPart(surface_, points_.data(), static_cast<int32_t>(points_.size()), layer_.Colour2, layer_.Colour1,
+                      layer_.LineWidth, platform::DashStyle::Solid);
     }
   }
 
@@ -162,8 +166,8 @@ private:
 
 }  // namespace
 
-int DrawPolygonPart(platform::Surface& surface, const platform::PointF* points, int32_t count,
-                    platform::Argb outline, platform::Argb fill, float width, platform::DashStyle dash) try {
+int DrawPolygonPart(platform::Surface& surface, const platform::PointF* points, int32_t count, platform::Argb outline,
+                    platform::Argb fill, float width, platform::DashStyle dash) try {
   if (points == nullptr || count < 2) return -1;
   // The outline is closed by repeating the first point.
   std::vector<PointF> ring(points, points + count);
@@ -189,8 +193,8 @@ int DrawBoundaryShapes(CVUVErir& engine, COSMThread& layer) try {
 
   // The whole drawing area, margins included (y counted from the bottom).
   const COSMPoint64 southWest = ScreenToWorld(area, view, 0.0, 0.0);
-  const COSMPoint64 northEast =
-      ScreenToWorld(area, view, static_cast<double>(area.Width), static_cast<double>(area.Height));
+  const COSMPoint64 northEast = ScreenToWorld(area, view, static_cast<double>(area.Width),
+                                              static_cast<double>(area.Height));
   ShapeQuery query;
   query.MinLat = southWest.Lat;
   query.MinLon = southWest.Lon;

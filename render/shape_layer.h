@@ -15,8 +15,8 @@ class COSMThread;
 // inside filled in the fill colour by the even-odd rule, so the fill covers
 // the inner half of the outline. 0 when both were drawn; -1 when either was
 // refused (fewer than three points for the fill, two for the outline).
-int DrawPolygonPart(platform::Surface& surface, const platform::PointF* points, int32_t count,
-                    platform::Argb outline, platform::Argb fill, float width, platform::DashStyle dash);
+int DrawPolygonPart(platform::Surface& surface, const platform::PointF* points, int32_t count, platform::Argb outline,
+                    platform::Argb fill, float width, platform::DashStyle dash);
 
 // Draws the layer's shapefile over the whole drawing area of the view in
 // `engine` (the layer's own engine) into LayerGraphics: polylines as solid

@@ -8,7 +8,7 @@ MapStyle LookUpStyle(int32_t group, int32_t styleClass) {
     style.Width = width;
   };
   switch (styleClass) {
-    case 1: set(0xFFE98F9F, 9.0f); break;   // motorways
+    case 1: set(0xFFE98F9F, 9.0f); break;  // motorways
     case 2: set(0xFFFBBFAB, 8.0f); break;
     case 3: set(0xFFFCD6A1, 7.0f); break;
     case 4: set(0xFFF5F9BB, 6.0f); break;

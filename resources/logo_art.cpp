@@ -11,12 +11,12 @@
 namespace {
 
 // House colours, shared with the application icon's motif.
-const QColor kInk(0x1B, 0x2F, 0x52);        // navy: outlines and the name
-const QColor kAccent(0x2A, 0x7B, 0xC0);     // blue: second half of the name
-const QColor kTrack(0xE8, 0x54, 0x1E);      // orange-red: the vehicle track
-const QColor kPin(0xD6, 0x28, 0x28);        // red: the position pin
+const QColor kInk(0x1B, 0x2F, 0x52);     // navy: outlines and the name
+const QColor kAccent(0x2A, 0x7B, 0xC0);  // blue: second half of the name
+const QColor kTrack(0xE8, 0x54, 0x1E);   // orange-red: the vehicle track
+const QColor kPin(0xD6, 0x28, 0x28);     // red: the position pin
 const QColor kPinEdge(0x7A, 0x10, 0x10);
-const QColor kLand(0xDD, 0xEF, 0xD0);       // map sheet
+const QColor kLand(0xDD, 0xEF, 0xD0);  // map sheet
 const QColor kWater(0x8E, 0xC5, 0xEA);
 const QColor kRoadCasing(0xB8, 0xB0, 0xA0);
 const QColor kTagline(0x5A, 0x6B, 0x80);
@@ -138,8 +138,8 @@ void PaintEmblem(QPainter& p) {
   p.drawLine(sheet[2], sheet[5]);
 
   // The recorded track: a line through the positions, a dot on each.
-  const QPolygonF track({QPointF(208, 430), QPointF(250, 372), QPointF(300, 388), QPointF(336, 336),
-                         QPointF(384, 344), QPointF(400, 298)});
+  const QPolygonF track({QPointF(208, 430), QPointF(250, 372), QPointF(300, 388), QPointF(336, 336), QPointF(384, 344),
+                         QPointF(400, 298)});
   p.setPen(QPen(kTrack, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPolyline(track);
   p.setPen(QPen(kTrack, 4.5));

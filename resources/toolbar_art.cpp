@@ -185,8 +185,7 @@ void DrawButton(QPainter& p, int index, const Palette& c) {
       p.fillRect(QRectF(6.8, 10.3, 1.5, 1.5), c.ink);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

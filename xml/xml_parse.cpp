@@ -35,11 +35,18 @@ bool HasNonBlank(const std::string& s) {
 // Bytes that no rule looks at (beyond the default append) in any state.
 bool IsPlainByte(unsigned char c) {
   switch (c) {
-    case '<': case '>': case '-': case '?': case '!': case ' ': case '/':
-    case '\0': case '\r': case '\n': case '\t':
-      return false;
-    default:
-      return true;
+    case '<':
+    case '>':
+    case '-':
+    case '?':
+    case '!':
+    case ' ':
+    case '/':
+    case '\0':
+    case '\r':
+    case '\n':
+    case '\t': return false;
+    default: return true;
   }
 }
 
@@ -128,9 +135,7 @@ private:
     size_t end = 0;       // just past the '>'
   };
 
-  std::string_view View(size_t from, size_t to) const {
-    return {reinterpret_cast<const char*>(b_) + from, to - from};
-  }
+  std::string_view View(size_t from, size_t to) const { return {reinterpret_cast<const char*>(b_) + from, to - from}; }
 
   // A start tag whose first name byte `first` stands just before `from`.
   bool StartTag(size_t from, unsigned char first, Tag* tag) const {
@@ -256,10 +261,10 @@ bool CXMLStream::Refill() {
 struct CXMLObject::Context {
   CXMLStream* Stream = nullptr;
   CXMLChildSink* Sink = nullptr;
-  bool Flat = false;  // the sink takes children as views
+  bool Flat = false;                       // the sink takes children as views
   std::string FlatName;                    // reused for each child read as views
   std::vector<CXMLFlatNode> FlatChildren;  // reused for each child read as views
-  bool DocumentCandidate = false;  // the top-level node being read would be the second one kept
+  bool DocumentCandidate = false;          // the top-level node being read would be the second one kept
 };
 
 void CXMLObject::Clear() {
@@ -463,9 +468,8 @@ void CXMLObject::GetAttributes(std::vector<std::pair<std::string, std::string>>*
   if (out == nullptr) return;
   out->clear();
   std::string name, value;
-  ForEachAttribute(Attributes, name, value, [out](std::string& n, std::string& v) {
-    out->emplace_back(std::move(n), std::move(v));
-  });
+  ForEachAttribute(Attributes, name, value,
+                   [out](std::string& n, std::string& v) { out->emplace_back(std::move(n), std::move(v)); });
 }
 
 void CXMLParse::Load(const std::string& path, CXMLChildSink* sink) { LoadChecked(path, sink); }

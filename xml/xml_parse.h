@@ -22,7 +22,7 @@ public:
   // file: not owned; may be null (an empty stream). blockBytes: bytes per
   // read from the file.
   explicit CXMLStream(std::FILE* file, size_t blockBytes = 64 * 1024);
-  explicit CXMLStream(std::string_view bytes);    // must outlive the stream
+  explicit CXMLStream(std::string_view bytes);  // must outlive the stream
   CXMLStream(const CXMLStream&) = delete;
   CXMLStream& operator=(const CXMLStream&) = delete;
 
@@ -45,7 +45,10 @@ public:
   void Ensure(size_t count);
   bool Ended() const { return ended_; }
   // Ends the stream early, e.g. when the nesting gets absurdly deep.
-  void Stop() { ended_ = true; pos_ = end_; }
+  void Stop() {
+    ended_ = true;
+    pos_ = end_;
+  }
 
 private:
   bool Refill();

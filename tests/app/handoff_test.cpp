@@ -4,9 +4,9 @@
 #include "app/quorvane_dlg.h"
 #include "app/single_instance.h"
 #include "gps/gps_load.h"
-#include "render/layer_loaders.h"
 #include "platform/instance_channel.h"
 #include "platform/system_info.h"
+#include "render/layer_loaders.h"
 #include "tests/app/window_keys.h"
 #include "tests/support/pump.h"
 #include "tests/support/temp_folder.h"
@@ -135,11 +135,11 @@ TEST_F(HandOffTest, CommandLinePathIsKeptOnlyWhenItExists) {
     std::string expected;
   };
   const Row rows[] = {
-      {"", "vorher"},                           // no record: unchanged
-      {"\"" + gpsPath + "\"", gpsPath},         // quoted path with blanks
-      {gpsPath, gpsPath},                       // the same, unquoted
-      {dir / "fehlt.xml", ""},                  // missing file
-      {"/schalter", ""},                        // a switch
+      {"", "vorher"},                    // no record: unchanged
+      {"\"" + gpsPath + "\"", gpsPath},  // quoted path with blanks
+      {gpsPath, gpsPath},                // the same, unquoted
+      {dir / "fehlt.xml", ""},           // missing file
+      {"/schalter", ""},                 // a switch
   };
   for (const Row& row : rows) {
     // Each start is a first instance: its own program name, so no lock is shared.

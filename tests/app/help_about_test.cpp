@@ -31,8 +31,8 @@ public:
     // Writes each argument on a line of its own, then a final marker, so the
     // reader knows the stub has finished.
     WriteFileBytes(script_, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + log_ +
-                           ".part'\nprintf 'count=%d\\n' $# >> '" + log_ + ".part'\nmv '" + log_ + ".part' '" +
-                           log_ + "'\n");
+                                ".part'\nprintf 'count=%d\\n' $# >> '" + log_ + ".part'\nmv '" + log_ + ".part' '" +
+                                log_ + "'\n");
     ::chmod(script_.c_str(), 0700);
   }
 
@@ -97,8 +97,8 @@ TEST(About, ShowsProductVersionAttributionAndLicences) {
   const QString attribution = box.findChild<QLabel*>(QStringLiteral("attribution"))->text();
   EXPECT_TRUE(attribution.startsWith(QStringLiteral("© OpenStreetMap-Mitwirkende, ODbL")));
   const QString licences = box.findChild<QLabel*>(QStringLiteral("licences"))->text();
-  for (const char* part : {"Qt 6 (GNU LGPL v3)", "libosmium", "protozero", "Boost Software License", "zlib",
-                           "bzip2", "Expat"})
+  for (const char* part :
+       {"Qt 6 (GNU LGPL v3)", "libosmium", "protozero", "Boost Software License", "zlib", "bzip2", "Expat"})
     EXPECT_TRUE(licences.contains(QString::fromUtf8(part))) << part;
   // Four lines at most, as the template's text box holds.
   EXPECT_LE(licences.count(QLatin1Char('\n')), 3);

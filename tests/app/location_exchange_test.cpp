@@ -55,8 +55,7 @@ protected:
     editor = dir / "editor.sh";
     std::ofstream(editor, std::ios::binary) << "#!/bin/sh\n"
                                                "printf '%s\\n' \"$#\" \"$1\" > '"
-                                            << (dir / "args.txt") << "'\ncp \"$1\" '" << (dir / "received.olc")
-                                            << "'\n"
+                                            << (dir / "args.txt") << "'\ncp \"$1\" '" << (dir / "received.olc") << "'\n"
                                             << body;
     ::chmod(editor.c_str(), 0700);
     UseEditorPath(editor);
@@ -176,7 +175,8 @@ TEST_F(LocationExchangeTest, MissingEditorReportsTheStartErrorAndKeepsTheLocatio
   ASSERT_TRUE(dlg);
   EXPECT_EQ(dlg->EditLocationsExternally(), -1);
   ExpectUnchanged(*dlg);
-  EXPECT_EQ(messages, (std::vector<QString>{QStringLiteral("MELVO-Kartix: Fehler beim Starten des Programmes aufgetreten.")}));
+  EXPECT_EQ(messages,
+            (std::vector<QString>{QStringLiteral("MELVO-Kartix: Fehler beim Starten des Programmes aufgetreten.")}));
   EXPECT_TRUE(dlg->InputEnabled());
   // No file is left behind.
   for (const auto& entry : std::filesystem::directory_iterator(dir / "run/quorvane")) {

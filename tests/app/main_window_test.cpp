@@ -35,13 +35,13 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
     int width;
   };
   const Item expected[] = {
-      {'s', 0, 0},     {'b', 1000, 0},  {'b', 1001, 0},  {'b', 1002, 0},  {'s', 0, 0},     {'b', 1003, 0},
-      {'s', 0, 0},     {'b', 1004, 0},  {'b', 1005, 0},  {'b', 1006, 0},  {'b', 1007, 0},  {'s', 0, 0},
-      {'b', 1008, 0},  {'s', 0, 0},     {'b', 1009, 0},  {'b', 1010, 0},  {'s', 0, 0},     {'b', 1011, 0},
-      {'s', 0, 0},     {'b', 1012, 0},  {'s', 0, 0},     {'b', 32772, 0}, {'s', 0, 0},     {'b', 1013, 0},
-      {'s', 0, 0},     {'b', 1014, 0},  {'s', 0, 0},     {'w', 1200, 150}, {'s', 0, 0},    {'w', 1206, 150},
-      {'s', 0, 0},     {'w', 1201, 150}, {'s', 0, 0},    {'w', 1202, 350}, {'s', 0, 0},    {'w', 1203, 250},
-      {'s', 0, 0},     {'w', 1207, 250}, {'s', 0, 0},
+      {'s', 0, 0},    {'b', 1000, 0},   {'b', 1001, 0}, {'b', 1002, 0},   {'s', 0, 0},    {'b', 1003, 0},
+      {'s', 0, 0},    {'b', 1004, 0},   {'b', 1005, 0}, {'b', 1006, 0},   {'b', 1007, 0}, {'s', 0, 0},
+      {'b', 1008, 0}, {'s', 0, 0},      {'b', 1009, 0}, {'b', 1010, 0},   {'s', 0, 0},    {'b', 1011, 0},
+      {'s', 0, 0},    {'b', 1012, 0},   {'s', 0, 0},    {'b', 32772, 0},  {'s', 0, 0},    {'b', 1013, 0},
+      {'s', 0, 0},    {'b', 1014, 0},   {'s', 0, 0},    {'w', 1200, 150}, {'s', 0, 0},    {'w', 1206, 150},
+      {'s', 0, 0},    {'w', 1201, 150}, {'s', 0, 0},    {'w', 1202, 350}, {'s', 0, 0},    {'w', 1203, 250},
+      {'s', 0, 0},    {'w', 1207, 250}, {'s', 0, 0},
   };
   const QList<QAction*> actions = dlg->Toolbar->actions();
   ASSERT_EQ(actions.size(), 39);
@@ -51,9 +51,7 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
     QWidget* widget = dlg->Toolbar->widgetForAction(action);
     SCOPED_TRACE(i);
     switch (want.kind) {
-      case 's':
-        EXPECT_TRUE(action->isSeparator());
-        break;
+      case 's': EXPECT_TRUE(action->isSeparator()); break;
       case 'b': {
         ASSERT_FALSE(action->isSeparator());
         EXPECT_EQ(action->data().toInt(), want.id);
@@ -78,7 +76,7 @@ TEST_F(MainWindowTest, ToolbarHoldsItsItemsInOrder) {
   }
 
   // The controls sit at the top-left of their slots.
-  const std::pair<QWidget*, int> controls[] = {{dlg->DayCombo, 27}, {dlg->SpanCombo, 29}, {dlg->DriverCombo, 31},
+  const std::pair<QWidget*, int> controls[] = {{dlg->DayCombo, 27},   {dlg->SpanCombo, 29},    {dlg->DriverCombo, 31},
                                                {dlg->StatusText, 33}, {dlg->PositionText, 35}, {dlg->MapInfoText, 37}};
   for (const auto& [control, item] : controls) {
     ASSERT_NE(control, nullptr);
@@ -167,17 +165,17 @@ TEST_F(MainWindowTest, AtMostOneToolModeIsOn) {
   auto dlg = Open();
   ASSERT_TRUE(dlg);
   const std::pair<int, int32_t CQuorvaneDlg::*> modes[] = {
-      {1003, &CQuorvaneDlg::ModeRoutePoint},      {1004, &CQuorvaneDlg::ModeAddLocation},
-      {1005, &CQuorvaneDlg::ModeMoveLocation},    {1006, &CQuorvaneDlg::ModeLocationToRoute},
-      {1007, &CQuorvaneDlg::ModeDeleteLocation},  {1011, &CQuorvaneDlg::ModeZoomBox},
+      {1003, &CQuorvaneDlg::ModeRoutePoint},     {1004, &CQuorvaneDlg::ModeAddLocation},
+      {1005, &CQuorvaneDlg::ModeMoveLocation},   {1006, &CQuorvaneDlg::ModeLocationToRoute},
+      {1007, &CQuorvaneDlg::ModeDeleteLocation}, {1011, &CQuorvaneDlg::ModeZoomBox},
   };
   struct Row {
     int command;
     int expectedOn;  // command id of the mode that is on afterwards, 0 for none
   };
   const Row rows[] = {
-      {1004, 1004}, {1011, 1011}, {1005, 1005}, {1005, 0},    {1003, 1003},
-      {1007, 1007}, {1006, 1006}, {1011, 1011}, {1011, 0},    {1011, 1011},
+      {1004, 1004}, {1011, 1011}, {1005, 1005}, {1005, 0}, {1003, 1003},
+      {1007, 1007}, {1006, 1006}, {1011, 1011}, {1011, 0}, {1011, 1011},
   };
   for (const Row& row : rows) {
     dlg->Engine.Dirty = 1;
@@ -281,8 +279,8 @@ TEST_F(MainWindowTest, StripSpansTheWindowAndShowsEveryControlAtEveryWidth) {
     bool whole;  // every label at its full width
   };
   // Narrow, wide and back, as a user drags the window's edge.
-  const Row rows[] = {{1920, true}, {1280, false}, {1000, false}, {900, false}, {700, false},
-                      {1280, false}, {1920, true},  {1000, false}};
+  const Row rows[] = {{1920, true}, {1280, false}, {1000, false}, {900, false},
+                      {700, false}, {1280, false}, {1920, true},  {1000, false}};
   for (const Row& row : rows) {
     dlg->resize(row.width, 700);
     QApplication::processEvents();
@@ -292,8 +290,8 @@ TEST_F(MainWindowTest, StripSpansTheWindowAndShowsEveryControlAtEveryWidth) {
     if (overflow != nullptr) {
       EXPECT_FALSE(overflow->isVisible()) << "no control behind the overflow button";
     }
-    const std::pair<QWidget*, int> controls[] = {{dlg->DayCombo, 150},    {dlg->SpanCombo, 150},
-                                                 {dlg->DriverCombo, 150}, {dlg->StatusText, 350},
+    const std::pair<QWidget*, int> controls[] = {{dlg->DayCombo, 150},     {dlg->SpanCombo, 150},
+                                                 {dlg->DriverCombo, 150},  {dlg->StatusText, 350},
                                                  {dlg->PositionText, 250}, {dlg->MapInfoText, 250}};
     int right = 0;
     for (const auto& [control, nominal] : controls) {
@@ -351,7 +349,8 @@ TEST_F(MainWindowTest, ListsAreAsWideAsTheirLongestEntry) {
       QStyleOptionComboBox option;
       option.initFrom(list);
       option.frame = true;
-      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                        list);
       EXPECT_GE(field.width(), longest) << "the whole entry fits";
       EXPECT_GE(list->width(), 150);
       EXPECT_LE(list->width(), CStripLayout::kMaxListWidth);
@@ -359,7 +358,8 @@ TEST_F(MainWindowTest, ListsAreAsWideAsTheirLongestEntry) {
     }
   }
   bool unknown = false;
-  for (int i = 0; i < dlg->DriverCombo->count(); ++i) unknown = unknown || dlg->DriverCombo->itemText(i) == "Unbekannter Fahrer";
+  for (int i = 0; i < dlg->DriverCombo->count(); ++i)
+    unknown = unknown || dlg->DriverCombo->itemText(i) == "Unbekannter Fahrer";
   EXPECT_TRUE(unknown);
   dlg->DriverCombo->setCurrentIndex(dlg->DriverCombo->count() - 1);
   EXPECT_EQ(dlg->DriverCombo->toolTip(), dlg->DriverCombo->currentText());

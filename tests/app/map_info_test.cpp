@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kDeclaration + "<m><name>A</name><date>1</date><name>B</name><date>2</date></m>", "Karte: B 2"},
         InfoCase{"TextKeptUnchanged", kDeclaration + "<m><name> Nord &amp; Süd\n</name><date>2025</date></m>",
                  "Karte:  Nord &amp; Süd\n 2025"},
-        InfoCase{"CommentCountsAsFirstNode", "<!-- Karte --><m><name>N</name><date>D</date></m>",
-                 "Karte: N D"},
+        InfoCase{"CommentCountsAsFirstNode", "<!-- Karte --><m><name>N</name><date>D</date></m>", "Karte: N D"},
         InfoCase{"Binary", std::string("\x00\xff\x01<\x80\xfe>\x00\x00", 9), "Karteninfo nicht vorhanden"},
         InfoCase{"BinaryAfterDeclaration", kDeclaration + std::string("<\x01\xff\x00\x7f>\xc3<", 9) + "\x80",
                  "Karte:  "},
@@ -92,8 +91,12 @@ TEST(MapInfoText, MarkerWithoutDotUsesTheFileInfo) {
 }
 
 TEST(MapInfoDisplay, DecodesLikeOtherMapNames) {
-  EXPECT_EQ(MapInfoDisplayText("Karte: Nord &amp; S\xc3\xbc" "d 2025"), u"Karte: Nord & Süd 2025");
-  EXPECT_EQ(MapInfoDisplayText("Karte: M\xfc" "nchen 1"), u"Karte: München 1");
+  EXPECT_EQ(MapInfoDisplayText("Karte: Nord &amp; S\xc3\xbc"
+                               "d 2025"),
+            u"Karte: Nord & Süd 2025");
+  EXPECT_EQ(MapInfoDisplayText("Karte: M\xfc"
+                               "nchen 1"),
+            u"Karte: München 1");
   // A sequence cut short by the end becomes one replacement character.
   EXPECT_EQ(MapInfoDisplayText("Karte: K \xe2\x82"), u"Karte: K \xfffd");
   EXPECT_EQ(MapInfoDisplayText(std::string(10000, 'N')).size(), 10000u);

@@ -173,9 +173,9 @@ TEST_F(MainWindowTest, ZoomBoxZoomsInOnlyWhenTheBoxIsSmallEnough) {
   };
   const Row rows[] = {
       {w / 4, h / 4, true},
-      {w * 3 / 5, h * 3 / 5, true},    // within two thirds both ways
-      {w * 9 / 10, h / 4, false},      // too wide: only centred
-      {w / 4, h * 9 / 10, false},      // too tall
+      {w * 3 / 5, h * 3 / 5, true},  // within two thirds both ways
+      {w * 9 / 10, h / 4, false},    // too wide: only centred
+      {w / 4, h * 9 / 10, false},    // too tall
   };
   for (const Row& row : rows) {
     dlg->Engine.ViewRect = kFittedView;
@@ -293,8 +293,8 @@ TEST_F(MainWindowTest, PointerMovesShowTheirPositionAndComposeNoMap) {
   const uint64_t drawings = dlg->Engine.MapDrawings;
   const QPoint centre = AreaCentre(*dlg);
   // Over the map, over its margin and over the strip.
-  for (const QPoint at : {centre + QPoint(40, -30), centre + QPoint(-90, 60), QPoint(dlg->width() / 2, 5),
-                          AreaToWindow(*dlg, 3, 3)}) {
+  for (const QPoint at :
+       {centre + QPoint(40, -30), centre + QPoint(-90, 60), QPoint(dlg->width() / 2, 5), AreaToWindow(*dlg, 3, 3)}) {
     SendMouse(*dlg, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
     const QString written = dlg->PositionText->text();
     // The label's own repaint runs here, as it does after a move on screen.
@@ -348,14 +348,14 @@ TEST_F(MainWindowTest, ZoomBoxBringsItsCentreToTheCentreOfTheView) {
   ASSERT_TRUE(dlg);
   dlg->OnCommand(1011);
   struct Row {
-    QSize window;  // empty: as the window opened
+    QSize window;   // empty: as the window opened
     QPoint offset;  // of the box's centre from the area's centre [px]
     QSize box;
   };
   const Row rows[] = {
       {QSize(), QPoint(120, 60), QSize(60, 30)},
       {QSize(), QPoint(-200, -90), QSize(40, 40)},
-      {QSize(), QPoint(0, 100), QSize(300, 40)},    // too wide to zoom: only centred
+      {QSize(), QPoint(0, 100), QSize(300, 40)},  // too wide to zoom: only centred
       {QSize(1000, 700), QPoint(-150, 80), QSize(50, 24)},
       {QSize(760, 720), QPoint(90, -50), QSize(20, 12)},  // margins left and right as well
   };

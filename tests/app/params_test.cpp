@@ -29,9 +29,9 @@ TEST(Params, ParseYieldsAtMostOneRecord) {
       {"zwei worte", 1, 1, "zwei worte"},
       {"/schalter", 1, 0, "/schalter"},
       {"\"/schalter\"", 1, 0, "/schalter"},
-      {dir / "fehlt.xml", 1, 0, dir / "fehlt.xml"},     // '/' and nothing there: a switch
-      {"\"pfad/ohne ende", 1, 1, "pfad/ohne ende "},    // unclosed quote keeps the appended blank
-      {"a\"b\"c", 1, 1, "abc"},                         // quotes are dropped wherever they stand
+      {dir / "fehlt.xml", 1, 0, dir / "fehlt.xml"},   // '/' and nothing there: a switch
+      {"\"pfad/ohne ende", 1, 1, "pfad/ohne ende "},  // unclosed quote keeps the appended blank
+      {"a\"b\"c", 1, 1, "abc"},                       // quotes are dropped wherever they stand
       {"\"\"", 0, 0, ""},
       {"\"a\" \"b\"", 1, 1, "a b"},
   };

@@ -221,8 +221,8 @@ TEST_F(PointDetailsTest, ZoomBandOutlinesTheDraggedBox) {
   dlg->OnCommand(1011);
   ASSERT_EQ(dlg->ModeZoomBox, 1);
   const int32_t top = dlg->Toolbar->height() + 60;
-  for (const auto& [from, to] : {std::pair{QPoint(100, top), QPoint(300, top + 100)},
-                                 std::pair{QPoint(300, top + 100), QPoint(100, top)}}) {
+  for (const auto& [from, to] :
+       {std::pair{QPoint(100, top), QPoint(300, top + 100)}, std::pair{QPoint(300, top + 100), QPoint(100, top)}}) {
     SendMouse(*dlg, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     SendMouse(*dlg, QEvent::MouseMove, to, Qt::LeftButton, Qt::LeftButton);
     const QImage shot = dlg->grab().toImage();

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -53,10 +53,20 @@ TEST(GpsValues, ConvertLikeTheCLibraryWithDefinedLimits) {
     const char* text;
     int32_t world;
   } degrees[] = {
-      {"50,5", 505000000},      {"50.5", 505000000},  {"-0.00000009", 0},        {"  12.5xyz", 125000000},
-      {"abc", 0},               {"", 0},              {"1,5,5", 15000000},       {"0x10", 160000000},
-      {"1e3", INT32_MAX},       {"-1e300", INT32_MIN}, {"inf", INT32_MAX},       {"nan", 0},
-      {"-214.7483648", INT32_MIN}, {"214.7483647", INT32_MAX},
+      {"50,5", 505000000},
+      {"50.5", 505000000},
+      {"-0.00000009", 0},
+      {"  12.5xyz", 125000000},
+      {"abc", 0},
+      {"", 0},
+      {"1,5,5", 15000000},
+      {"0x10", 160000000},
+      {"1e3", INT32_MAX},
+      {"-1e300", INT32_MIN},
+      {"inf", INT32_MAX},
+      {"nan", 0},
+      {"-214.7483648", INT32_MIN},
+      {"214.7483647", INT32_MAX},
   };
   for (const auto& c : degrees) EXPECT_EQ(ParseGpsDegrees(c.text), c.world) << c.text;
 
@@ -64,8 +74,14 @@ TEST(GpsValues, ConvertLikeTheCLibraryWithDefinedLimits) {
     const char* text;
     uint32_t colour;
   } colours[] = {
-      {"4278190335", 0xFF0000FFu}, {"-16776961", 0xFF0000FFu}, {"-13570000", 0xFF30F030u}, {"255.9", 255u},
-      {"junk", 0u},                {"nan", 0u},                {"1e30", 0xFFFFFFFFu},       {"-1e30", 0u},
+      {"4278190335", 0xFF0000FFu},
+      {"-16776961", 0xFF0000FFu},
+      {"-13570000", 0xFF30F030u},
+      {"255.9", 255u},
+      {"junk", 0u},
+      {"nan", 0u},
+      {"1e30", 0xFFFFFFFFu},
+      {"-1e30", 0u},
       {"4294967296", 0u},
   };
   for (const auto& c : colours) EXPECT_EQ(ParseGpsColour(c.text), c.colour) << c.text;
@@ -117,9 +133,8 @@ TEST_F(LoadTest, ReadsPointsLocationsAndDrivers) {
 }
 
 TEST_F(LoadTest, KeepsDriversApartByTheirExactBytes) {
-  const CGpsEngineData& data =
-      Load(GpsDocument(Wpt("1", "1", "d", "Fahrer") + Wpt("1", "1", "d", "Fahrer ") + Wpt("1", "1", "d", "Fahrer") +
-                       Wpt("1", "1", "d", "alle Fahrer")));
+  const CGpsEngineData& data = Load(GpsDocument(Wpt("1", "1", "d", "Fahrer") + Wpt("1", "1", "d", "Fahrer ") +
+                                                Wpt("1", "1", "d", "Fahrer") + Wpt("1", "1", "d", "alle Fahrer")));
   EXPECT_EQ(DriverList(data), (std::vector<std::string>{"alle Fahrer", "Fahrer", "Fahrer "}));
 }
 
@@ -262,7 +277,8 @@ struct SetUpTest : ::testing::Test {
 
 TEST_F(SetUpTest, LayerSetUpAndHandOffLoadTheGpsLayer) {
   WriteFileBytes(dir / "start.xml", GpsDocument(Wpt("50", "11", "01.01.2024", "A")));
-  WriteFileBytes(dir / "next.xml", GpsDocument(Wpt("51", "12", "02.01.2024", "B") + Wpt("52", "13", "02.01.2024", "B")));
+  WriteFileBytes(dir / "next.xml",
+                 GpsDocument(Wpt("51", "12", "02.01.2024", "B") + Wpt("52", "13", "02.01.2024", "B")));
   CVUVErir main;
   main.GpsFile = dir / "start.xml";
   ASSERT_EQ(main.SetUpLayers(), 0);

@@ -50,8 +50,8 @@ TEST(GpsDetails, PointTexts) {
               "Km-Stand: 123400 km", "Km-Differenz: 100 km ( 2 - 3 )"})},
       // Last of the range and of GpsPoints: the difference to itself.
       {0, 4,
-       Lines({"Punkt 1 (  - 1 - 2 )", "01.02.2024 17:00:00", "Unbekannter Fahrer", "Lon: 0.000000",
-              "Lat: 0.000000", "Km-Stand: 123290 km", "Km-Differenz: 0 km ( 0 - 1 )"})},
+       Lines({"Punkt 1 (  - 1 - 2 )", "01.02.2024 17:00:00", "Unbekannter Fahrer", "Lon: 0.000000", "Lat: 0.000000",
+              "Km-Stand: 123290 km", "Km-Differenz: 0 km ( 0 - 1 )"})},
       // The middle one of three points of one driver in the range.
       {1, 1,
        Lines({"Punkt 2 ( 1 - 2 - 3 )", "02.02.2024 11:00:00", "Fahrer A", "Lon: 0.000000", "Lat: -0.000000",
@@ -62,12 +62,12 @@ TEST(GpsDetails, PointTexts) {
               "Km-Stand: 123400 km", "Km-Differenz: 100 km ( 0 - 1 )"})},
       // First of the range: the point before it is outside.
       {2, 3,
-       Lines({"Punkt 2 ( 1 - 2 -  )", "01.02.2024 18:00:00", "Unbekannter Fahrer", "Lon: -0.123457",
-              "Lat: 52.000000", "Km-Stand: 123300 km", "Km-Differenz: 10 km ( 1 - 2 )"})},
+       Lines({"Punkt 2 ( 1 - 2 -  )", "01.02.2024 18:00:00", "Unbekannter Fahrer", "Lon: -0.123457", "Lat: 52.000000",
+              "Km-Stand: 123300 km", "Km-Differenz: 10 km ( 1 - 2 )"})},
       // Past the end of the range the number stays at 1.
       {1, 4,
-       Lines({"Punkt 1 (  - 1 -  )", "01.02.2024 17:00:00", "Unbekannter Fahrer", "Lon: 0.000000",
-              "Lat: 0.000000", "Km-Stand: 123290 km", "Km-Differenz: 0 km ( 0 - 1 )"})},
+       Lines({"Punkt 1 (  - 1 -  )", "01.02.2024 17:00:00", "Unbekannter Fahrer", "Lon: 0.000000", "Lat: 0.000000",
+              "Km-Stand: 123290 km", "Km-Differenz: 0 km ( 0 - 1 )"})},
       {3, 0, "Error getting GPS-Timespan"},
       {-1, 0, "Error getting GPS-Timespan"},
       {0, 5, ""},
@@ -150,8 +150,8 @@ TEST(GpsDetails, HitTestSquareIsOpenAtItsEdges) {
   const struct {
     int32_t dx, dy;
     bool hit;
-  } cases[] = {{0, 0, true},    {9, 9, true},    {-9, -9, true},  {9, -9, true},  {10, 0, false},
-               {-10, 0, false}, {0, 10, false},  {0, -10, false}, {10, 10, false}};
+  } cases[] = {{0, 0, true},    {9, 9, true},   {-9, -9, true},  {9, -9, true},  {10, 0, false},
+               {-10, 0, false}, {0, 10, false}, {0, -10, false}, {10, 10, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
     std::vector<std::string> texts;
@@ -173,7 +173,7 @@ TEST(GpsDetails, HitTestCollectsEveryPointUnderThePointer) {
   SmallView f;
   f.Add(-300000, 100000, "02.01.2024 12:00:00", "A", "30");  // 30 px left, 10 px up
   f.Add(0, 0, "01.01.2024 11:00:00", "A", "20");
-  f.Add(50000, 0, "01.01.2024 10:00:00", "B", "10");         // 5 px right of the one before
+  f.Add(50000, 0, "01.01.2024 10:00:00", "B", "10");  // 5 px right of the one before
   f.Drivers({"alle Fahrer", "A", "B"});
   RebuildDayList(*f.gps);
 
@@ -349,11 +349,11 @@ TEST(GpsDetails, BlinkMarkerRings) {
     int32_t dx, dy;
     platform::Argb colour;
   } cases[] = {
-      {0, 0, 0xFFFFFF00},  {4, 0, 0xFFFFFF00},  {0, -4, 0xFFFFFF00},  // centre, 9 px
-      {5, 0, 0xFF101010},  {-5, 0, 0xFF101010},                       // inner ring, 11 px
-      {6, 0, 0xFFFFA21D},  {0, 6, 0xFFFFA21D},  {4, -4, 0xFFFFA21D},  // orange ring, 14 px
-      {5, 5, 0xFF101010},  {-5, -5, 0xFF101010},                      // outer ring, 16 px
-      {8, 0, kPaper},      {0, -9, kPaper},     {6, 6, kPaper},
+      {0, 0, 0xFFFFFF00}, {4, 0, 0xFFFFFF00},   {0, -4, 0xFFFFFF00},  // centre, 9 px
+      {5, 0, 0xFF101010}, {-5, 0, 0xFF101010},                        // inner ring, 11 px
+      {6, 0, 0xFFFFA21D}, {0, 6, 0xFFFFA21D},   {4, -4, 0xFFFFA21D},  // orange ring, 14 px
+      {5, 5, 0xFF101010}, {-5, -5, 0xFF101010},                       // outer ring, 16 px
+      {8, 0, kPaper},     {0, -9, kPaper},      {6, 6, kPaper},
   };
   for (const bool translated : {false, true}) {
     SCOPED_TRACE(translated ? "through a transform" : "plain");

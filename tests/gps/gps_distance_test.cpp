@@ -33,12 +33,16 @@ TEST(GpsDistance, OdometerAndStraightLine) {
       {"three readings", {{0, "1200", 0, "A"}, {1, "1150", 0, "A"}, {2, "1100", 0, "A"}}, 0, 100, 2 * kKmPerDegree},
       {"user position passed over",
        {{0, "1200", 0, "A"}, {3, "", 1, "A"}, {1, "1150", 0, "A"}, {2, "1100", 0, "A"}},
-       0, 100, 3 * kKmPerDegree + 2 * kKmPerDegree + kKmPerDegree},
+       0,
+       100,
+       3 * kKmPerDegree + 2 * kKmPerDegree + kKmPerDegree},
       {"rising readings are negative", {{0, "10", 0, "A"}, {0, "25", 0, "A"}}, 0, -15, 0},
       {"same spot", {{5, "7", 0, "A"}, {5, "7", 0, "A"}, {5, "7", 0, "A"}}, 0, 0, 0},
       {"steps of other drivers count 0",
        {{0, "300", 0, "A"}, {1, "200", 0, "B"}, {2, "150", 0, "B"}, {3, "100", 0, "A"}},
-       2, 50 + 50, 2 * kKmPerDegree},
+       2,
+       50 + 50,
+       2 * kKmPerDegree},
       {"one point", {{0, "5", 0, "A"}}, 0, 0, 0},
       {"user position last", {{0, "9", 0, "A"}, {1, "", 1, "A"}}, 0, 0, kKmPerDegree},
   };
@@ -104,8 +108,14 @@ TEST(GpsDistance, SegmentHitBand) {
   const struct {
     int x, y;
     int32_t hit;
-  } cases[] = {{mid, y, 0}, {mid, y + 10, 0}, {mid, y - 10, 0}, {mid, y + 11, -1}, {mid, y - 11, -1},
-               {beyond, y, -1}, {static_cast<int>(a.X) - 2, y, -1}, {static_cast<int>(b.X), y, 0}};
+  } cases[] = {{mid, y, 0},
+               {mid, y + 10, 0},
+               {mid, y - 10, 0},
+               {mid, y + 11, -1},
+               {mid, y - 11, -1},
+               {beyond, y, -1},
+               {static_cast<int>(a.X) - 2, y, -1},
+               {static_cast<int>(b.X), y, 0}};
   for (const auto& c : cases) EXPECT_EQ(SegmentHitTest(t.main, map, {c.x, c.y}), c.hit) << c.x << "," << c.y;
 
   t.gps->SelectedDay = 5;  // no such day: no segment counts

@@ -41,10 +41,16 @@ std::u16string Shown(const Text& text) {
 inline void FillTwoDrivers(GpsFixture& f) {
   f.Add(115892000, 509271000, "14.03.2024 08:15:00", "Fahrer 1", "123456").Color = 0xFF102030;
   f.Add(115900000, 509280000, "14.03.2024 08:16:30", "Fahrer 1", "123457").Color = 0xFF102030;
-  f.Add(-36000001, -335000009, "14.03.2024 09:00:00", "M\xFC" "ller & S\xF6hne", "").Color = 0xFFF03030;
+  f.Add(-36000001, -335000009, "14.03.2024 09:00:00",
+        "M\xFC"
+        "ller & S\xF6hne",
+        "")
+      .Color = 0xFFF03030;
   f.Add(115910000, 509290000, "15.03.2024 07:00:00", "Fahrer 1", "123500").Color = 0xFF102030;
   f.Add(115920000, 509300000, "15.03.2024 07:05:00", "Fahrer 1", "123501", 1).Color = 0xFF102030;
-  f.Drivers({"alle Fahrer", "Fahrer 1", "M\xFC" "ller & S\xF6hne"});
+  f.Drivers({"alle Fahrer", "Fahrer 1",
+             "M\xFC"
+             "ller & S\xF6hne"});
   auto depot = std::make_unique<COSMGPS>();
   depot->Lat = 509300000;
   depot->Lon = 116000000;

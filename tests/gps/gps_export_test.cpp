@@ -85,17 +85,17 @@ TEST(GpsExport, ChoosesWhatTheViewShows) {
     int32_t day, span, driver;
     size_t tracks, points;
   } rows[] = {
-      {0, 0, 0, 3, 4},   // all days, all drivers, without the deleted point
-      {0, 5, 0, 3, 4},   // the span counts for nothing on "alle Tage"
-      {1, 0, 0, 2, 2},   // 14th: both drivers
-      {1, 1, 0, 3, 4},   // 14th and 15th
-      {2, 0, 0, 1, 2},   // 15th
-      {2, 9, 0, 1, 2},   // a span past the last day stops there
-      {0, 0, 1, 2, 3},   // Fahrer 1 on both days
-      {1, 0, 2, 1, 1},   // the other driver on the 14th
-      {2, 0, 2, 0, 0},   // ... who did not drive on the 15th
-      {0, 0, 7, 3, 4},   // no such driver: all, as the view shows them
-      {5, 0, 0, 0, 0},   // no such day
+      {0, 0, 0, 3, 4},  // all days, all drivers, without the deleted point
+      {0, 5, 0, 3, 4},  // the span counts for nothing on "alle Tage"
+      {1, 0, 0, 2, 2},  // 14th: both drivers
+      {1, 1, 0, 3, 4},  // 14th and 15th
+      {2, 0, 0, 1, 2},  // 15th
+      {2, 9, 0, 1, 2},  // a span past the last day stops there
+      {0, 0, 1, 2, 3},  // Fahrer 1 on both days
+      {1, 0, 2, 1, 1},  // the other driver on the 14th
+      {2, 0, 2, 0, 0},  // ... who did not drive on the 15th
+      {0, 0, 7, 3, 4},  // no such driver: all, as the view shows them
+      {5, 0, 0, 0, 0},  // no such day
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.day) + "/" + std::to_string(r.span) + "/" + std::to_string(r.driver));
@@ -141,7 +141,10 @@ TEST(GpsExport, GpxPassesTheSchema) {
   GpsFixture f;
   FillTwoDrivers(f);
   f.Add(1800000000, -900000000, "Pause", "");
-  f.Drivers({"alle Fahrer", "Fahrer 1", "M\xFC" "ller & S\xF6hne", ""});
+  f.Drivers({"alle Fahrer", "Fahrer 1",
+             "M\xFC"
+             "ller & S\xF6hne",
+             ""});
   RebuildDayList(*f.gps);
   TempFolder dir;
   std::string error;

@@ -28,8 +28,8 @@ TEST(GpsSelection, DaySelectionGivesPointRanges) {
     bool ok;
     int32_t first, end;
   } cases[] = {
-      {1, 1, true, 0, 10},  {1, 13, true, 0, 13}, {0, 6, true, 0, 13},   {3, 1, true, 10, 13},
-      {2, 0, true, 5, 10},  {4, 0, false, 0, 0},  {-1, 0, false, 0, 0},  {2, -3, true, 5, 13},
+      {1, 1, true, 0, 10}, {1, 13, true, 0, 13}, {0, 6, true, 0, 13},  {3, 1, true, 10, 13},
+      {2, 0, true, 5, 10}, {4, 0, false, 0, 0},  {-1, 0, false, 0, 0}, {2, -3, true, 5, 13},
   };
   ThreeDays f;
   for (const auto& c : cases) {
@@ -58,7 +58,7 @@ TEST(GpsSelection, DriverListGreysOutAndLegendFilters) {
   ThreeDays f;
   f.gps->GpsPoints[1]->Color = 0x0011AA33;
   EXPECT_EQ(TrackColour(*f.gps, 1), 0xFF11AA33u);  // alpha forced
-  f.gps->SelectedDriver = 2;                        // Fahrer 2: the others grey, not hidden
+  f.gps->SelectedDriver = 2;                       // Fahrer 2: the others grey, not hidden
   EXPECT_EQ(TrackColour(*f.gps, 1), 0xFF11AA33u);
   EXPECT_EQ(TrackColour(*f.gps, 0), 0xFFC0C0C0u);
 
@@ -71,8 +71,8 @@ TEST(GpsSelection, DriverListGreysOutAndLegendFilters) {
     int32_t hover, pinned;
     bool f1, f2, blank;
   } cases[] = {
-      {-1, -1, true, true, true},   {1, 0, true, true, false},  {1, -1, false, true, false},
-      {-1, 2, false, false, true},  {7, -1, false, false, false}, {7, 0, true, false, false},
+      {-1, -1, true, true, true},  {1, 0, true, true, false},    {1, -1, false, true, false},
+      {-1, 2, false, false, true}, {7, -1, false, false, false}, {7, 0, true, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "hover " << c.hover << " pinned " << c.pinned);
@@ -113,8 +113,10 @@ TEST(GpsSelection, NamesAndBlanks) {
     bool blank;
     std::string display;
   } cases[] = {
-      {"", true, "Unbekannter Fahrer"}, {" \t\r\n", true, "Unbekannter Fahrer"},
-      {" x ", false, " x "},            {"Fahrer 1", false, "Fahrer 1"},
+      {"", true, "Unbekannter Fahrer"},
+      {" \t\r\n", true, "Unbekannter Fahrer"},
+      {" x ", false, " x "},
+      {"Fahrer 1", false, "Fahrer 1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsBlank(c.text), c.blank) << c.text;
@@ -133,8 +135,8 @@ TEST(GpsSelection, ComboTextsPutTheUnknownDriverSecond) {
   RebuildDayList(*f.gps);
   const GpsComboTexts texts = FillFilterCombos(f.main);
   EXPECT_EQ(texts.Days, (std::vector<std::u16string>{u"alle Tage", u"01.02.2024"}));
-  EXPECT_EQ(texts.Drivers, (std::vector<std::u16string>{u"alle Fahrer", u"Unbekannter Fahrer", u"Fahrer 1",
-                                                         u"Juergen", u"Juergen Ae&\u00DF", u"Fahrer 2"}));
+  EXPECT_EQ(texts.Drivers, (std::vector<std::u16string>{u"alle Fahrer", u"Unbekannter Fahrer", u"Fahrer 1", u"Juergen",
+                                                        u"Juergen Ae&\u00DF", u"Fahrer 2"}));
   std::vector<std::string> order;
   for (const auto& d : f.gps->Drivers) order.push_back(*d);
   EXPECT_EQ(order, (std::vector<std::string>{"alle Fahrer", "", "Fahrer 1", "J\xFCrgen",

@@ -104,8 +104,11 @@ TEST(GpsLabels, GridGivesThePlainResultOnRandomSets) {
     int points;
     float spread;  // [px]
   };
-  const Shape shapes[] = {{"dense", 20000, 300.0f},   {"sparse", 3000, 20000.0f}, {"screen", 5000, 1900.0f},
-                          {"tiny", 7, 60.0f},         {"clustered", 4000, 5.0f}};
+  const Shape shapes[] = {{"dense", 20000, 300.0f},
+                          {"sparse", 3000, 20000.0f},
+                          {"screen", 5000, 1900.0f},
+                          {"tiny", 7, 60.0f},
+                          {"clustered", 4000, 5.0f}};
   for (const Shape& shape : shapes) {
     for (int round = 0; round < 3; ++round) {
       std::uniform_real_distribution<float> coord(-shape.spread, shape.spread);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kWidth = 400;   // drawing area [px]
-constexpr int kHeight = 200;  // [px]
+constexpr int kWidth = 400;      // drawing area [px]
+constexpr int kHeight = 200;     // [px]
 constexpr int64_t kUnit = 1000;  // world units per pixel in the test view
 constexpr uint32_t kKey = 0xFF000000;
 constexpr uint32_t kDark = 0xFF101010;
@@ -165,7 +165,7 @@ TEST_F(GpsLayerTest, HoveredSegmentIsThreePixelsWide) {
 
 TEST_F(GpsLayerTest, LegendSitsInTheBottomRightCornerWithOneRowPerDriver) {
   At(40, 40, "Fahrer 1", 0xFF20A020);
-  At(80, 40, "   ", 0xFF2020A0);  // blank: the unknown driver
+  At(80, 40, "   ", 0xFF2020A0);        // blank: the unknown driver
   At(120, 40, "Fahrer 1", 0xFFA02020);  // same driver again: no new row
   At(160, 40, "Zweiter Fahrer", 0x80A0A020);
   Draw();
@@ -296,7 +296,12 @@ TEST_F(GpsLayerTest, RepaintsReuseTheLastPictureUntilAnInputChanges) {
       {"the legend hover", [&] { fx.gps->HoverLegend = 0; }, true},
       {"the driver choice", [&] { fx.gps->SelectedDriver = 1; }, true},
       {"changed data", [&] { RebuildDayList(*fx.gps); }, true},
-      {"a pan", [&] { main.ViewRect.MinLon += kUnit; main.ViewRect.MaxLon += kUnit; }, true},
+      {"a pan",
+       [&] {
+         main.ViewRect.MinLon += kUnit;
+         main.ViewRect.MaxLon += kUnit;
+       },
+       true},
       {"nothing", [] {}, false},
   };
   for (const Step& step : steps) {

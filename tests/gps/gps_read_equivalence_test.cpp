@@ -180,7 +180,8 @@ void ExpectSameRead(const std::string& path, const std::string& what) {
   EXPECT_EQ(actual.drivers, expected.drivers) << what;
   EXPECT_EQ(actual.days, expected.days) << what;
   ASSERT_EQ(actual.points.size(), expected.points.size()) << what;
-  for (size_t i = 0; i < actual.points.size(); ++i) ASSERT_EQ(actual.points[i], expected.points[i]) << what << " point " << i;
+  for (size_t i = 0; i < actual.points.size(); ++i)
+    ASSERT_EQ(actual.points[i], expected.points[i]) << what << " point " << i;
   EXPECT_EQ(actual.locations, expected.locations) << what;
 }
 
@@ -190,11 +191,37 @@ void ExpectSameRead(const std::string& path, const std::string& what) {
 // numbers in every spelling the files have and some they should not.
 std::string GeneratedDocument(std::mt19937& random, int points) {
   auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const char* numbers[] = {"50.9271", "11,5892", "-0.00000009", "7", "-13570000", "4278190335", "1e3", " 12.5",
-                           "0x10",    "",        "abc",         "1,5,5", ".5", "-.25", "+3.75", "123456789012345678",
-                           "47.123456789012345", "0.1", "1.", "-0"};
-  const char* texts[] = {"01.02.2024 08:00:00", "02.02.2024 10:00:00", "01.02.2024", "Fahrer 1", "Fahrer 1 ",
-                         "J\xFCrgen M\xFCller", " x ", "a&amp;b", "", "100000", "\n  padded\n"};
+  const char* numbers[] = {"50.9271",
+                           "11,5892",
+                           "-0.00000009",
+                           "7",
+                           "-13570000",
+                           "4278190335",
+                           "1e3",
+                           " 12.5",
+                           "0x10",
+                           "",
+                           "abc",
+                           "1,5,5",
+                           ".5",
+                           "-.25",
+                           "+3.75",
+                           "123456789012345678",
+                           "47.123456789012345",
+                           "0.1",
+                           "1.",
+                           "-0"};
+  const char* texts[] = {"01.02.2024 08:00:00",
+                         "02.02.2024 10:00:00",
+                         "01.02.2024",
+                         "Fahrer 1",
+                         "Fahrer 1 ",
+                         "J\xFCrgen M\xFCller",
+                         " x ",
+                         "a&amp;b",
+                         "",
+                         "100000",
+                         "\n  padded\n"};
   std::string doc;
   if (pick(8) != 0) doc += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
   if (pick(6) == 0) doc += "<!-- written by a test -->\n";
@@ -232,7 +259,8 @@ std::string GeneratedDocument(std::mt19937& random, int points) {
         continue;
       }
       doc += ">";
-      doc += name == "color" ? numbers[pick(sizeof numbers / sizeof numbers[0])] : texts[pick(sizeof texts / sizeof texts[0])];
+      doc += name == "color" ? numbers[pick(sizeof numbers / sizeof numbers[0])]
+                             : texts[pick(sizeof texts / sizeof texts[0])];
       if (pick(30) == 0) doc += "<b>inner</b>";
       doc += "</" + name + ">";
     }

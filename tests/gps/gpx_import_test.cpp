@@ -1,6 +1,6 @@
 // GPX files of other programs into GPS files of ours, and what is refused.
-#include "gps/gpx_import.h"
 #include "gps/gps_filters.h"
+#include "gps/gpx_import.h"
 #include "tests/gps/gps_exchange_support.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
@@ -94,14 +94,15 @@ TEST(GpxImport, RealWorldShapes) {
       {"route and waypoints, CDATA and entities in names",
        "<gpx><wpt lat=\"50\" lon=\"8\"><name><![CDATA[Depot <West>]]></name></wpt>"
        "<wpt lat=\"50.1\" lon=\"8.1\"><time>2024-05-05T12:00:00Z</time></wpt>"
-       "<rte><name>Tour &amp; R&#252;ckweg</name><rtept lat=\"50\" lon=\"8\"/><rtept lat=\"51\" lon=\"9\"/></rte></gpx>",
+       "<rte><name>Tour &amp; R&#252;ckweg</name><rtept lat=\"50\" lon=\"8\"/><rtept lat=\"51\" "
+       "lon=\"9\"/></rte></gpx>",
        2, 2, "", "Tour & R\u00fcckweg"},
       {"Latin-1 file, with a character reference beside its own bytes",
-       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Stra\xDF" "e &#252;</name><trkseg>"
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><gpx><trk><name>Stra\xDF"
+       "e &#252;</name><trkseg>"
        "<trkpt lat=\"1\" lon=\"1\"/></trkseg></trk></gpx>",
        1, 0, "", "Stra\u00dfe \u00fc"},
-      {"waypoints only",
-       "<gpx><wpt lat=\"50\" lon=\"8\"><name>A</name></wpt></gpx>", 0, 1, nullptr, nullptr},
+      {"waypoints only", "<gpx><wpt lat=\"50\" lon=\"8\"><name>A</name></wpt></gpx>", 0, 1, nullptr, nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -145,7 +146,8 @@ TEST(GpxImport, PositionsSurviveTheGpsFileReader) {
   // Each position must come back from the text the reader truncates.
   std::mt19937 random(7);
   std::uniform_int_distribution<int32_t> lat(-900000000, 900000000), lon(-1800000000, 1799999999);
-  std::vector<std::pair<int32_t, int32_t>> expected = {{0, 0}, {-1, 1}, {509271000, 115892000}, {900000000, -1800000000}};
+  std::vector<std::pair<int32_t, int32_t>> expected = {
+      {0, 0}, {-1, 1}, {509271000, 115892000}, {900000000, -1800000000}};
   for (int i = 0; i < 3000; ++i) expected.emplace_back(lat(random), lon(random));
   std::string body;
   char text[96];

@@ -41,10 +41,11 @@ struct ExchangeFixture {
   }
   std::string Write(const std::string& creator = "https://melvo.example") const {
     std::string bytes;
-    EXPECT_EQ(WriteLocationFile(main, creator, [&bytes](const std::string& piece) {
-                bytes += piece;
-                return true;
-              }),
+    EXPECT_EQ(WriteLocationFile(main, creator,
+                                [&bytes](const std::string& piece) {
+                                  bytes += piece;
+                                  return true;
+                                }),
               0);
     return bytes;
   }
@@ -142,9 +143,9 @@ TEST(OlcWrite, WholeFileByteForByte) {
 
 TEST(OlcWrite, CreatorAddressIsTheSetting) {
   ExchangeFixture f;
-  EXPECT_EQ(f.Write("https://beispiel.example/werk"),
-            std::string("<olc version=\"1.1\" creator=\" MELVO-Trevisk https://beispiel.example/werk\">\r\n") +
-                kFooter);
+  EXPECT_EQ(
+      f.Write("https://beispiel.example/werk"),
+      std::string("<olc version=\"1.1\" creator=\" MELVO-Trevisk https://beispiel.example/werk\">\r\n") + kFooter);
 }
 
 TEST(OlcWrite, OnlyHeaderAndFooterWithoutLocations) {

@@ -88,8 +88,8 @@ TEST(LocationTools, HitRadiusIsNinePixelsInFloat) {
     float dx, dy;
     bool hit;
   } cases[] = {
-      {0.0f, 0.0f, true},    {9.0f, 0.0f, true},    {9.01f, 0.0f, false}, {0.0f, -9.0f, true},
-      {0.0f, 9.01f, false},  {-6.3f, 6.3f, true},   {-6.4f, -6.4f, false},
+      {0.0f, 0.0f, true},   {9.0f, 0.0f, true},  {9.01f, 0.0f, false},  {0.0f, -9.0f, true},
+      {0.0f, 9.01f, false}, {-6.3f, 6.3f, true}, {-6.4f, -6.4f, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsLocationHit(PixelPointF{100.0f + c.dx, 50.0f + c.dy}, PixelPointF{100.0f, 50.0f}), c.hit)

@@ -110,8 +110,8 @@ TEST_F(MapFolderTest, LocateMapMarkerFollowsTheKeysInOrder) {
        "[Software\\TURVEN\\Tachograph]\nMapPath={LONG}\n"
        "[Software\\Wow6432Node\\TURVEN\\Tachograph]\nMapPath={T}/zweite\n",
        nullptr, "{T}/zweite/MELVOMapData.HLP"},
-      {"second key with a missing folder", "[Software\\Wow6432Node\\TURVEN\\Tachograph]\nMapPath={T}/fehlt\n",
-       nullptr, kBare},
+      {"second key with a missing folder", "[Software\\Wow6432Node\\TURVEN\\Tachograph]\nMapPath={T}/fehlt\n", nullptr,
+       kBare},
       {"the user root is not asked", "", "[Software\\TURVEN\\Tachograph]\nMapPath={T}/karte\n", kBare},
       {"no registry at all", nullptr, nullptr, kBare},
   };
@@ -221,8 +221,8 @@ TEST_F(MapFolderTest, QueryValueStoresTextAndTerminatorWithinTheLimit) {
     int expected;
   };
   const Case cases[] = {
-      {0, 4096, 1},     {1, 4096, 2},    {259, 4096, 260}, {260, 4096, -1},
-      {1000, 4096, -1}, {9, 10, 10},     {10, 10, -1},     {0, 0, -1},
+      {0, 4096, 1},     {1, 4096, 2}, {259, 4096, 260}, {260, 4096, -1},
+      {1000, 4096, -1}, {9, 10, 10},  {10, 10, -1},     {0, 0, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "text " << c.textLength << ", buffer " << c.bufferSize);
@@ -313,8 +313,8 @@ TEST(MapFolderNames, BareMarkerNamesFilesInTheCurrentFolder) {
 
 TEST(MapFolderNames, MarkerWithoutDotHasNoSideFiles) {
   const MapFileSet set("/srv/karten/MELVOMapData");
-  for (SideFileKind kind : {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C4, SideFileKind::Cs1,
-                            SideFileKind::Ss3}) {
+  for (SideFileKind kind :
+       {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C4, SideFileKind::Cs1, SideFileKind::Ss3}) {
     EXPECT_EQ(set.SideFile(kind), "") << static_cast<int>(kind);
   }
 }

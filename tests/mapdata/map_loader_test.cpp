@@ -22,7 +22,8 @@
 
 // Readable failure messages for rectangles.
 void PrintTo(const PlainRect64& r, std::ostream* out) {
-  *out << "{MinLat " << r.MinLat << ", MinLon " << r.MinLon << ", MaxLon " << r.MaxLon << ", MaxLat " << r.MaxLat << "}";
+  *out << "{MinLat " << r.MinLat << ", MinLon " << r.MinLon << ", MaxLon " << r.MaxLon << ", MaxLat " << r.MaxLat
+       << "}";
 }
 
 namespace {
@@ -46,7 +47,8 @@ void WriteSparse(const std::string& path, int64_t size) {
 
 std::string Le32(int32_t value) {
   std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
   return bytes;
 }
 
@@ -242,8 +244,7 @@ const BudgetRow kBudgetRows[] = {
     {"first_pass_takes_part_sizes_untested", SplitBetweenTwo, 2400, "-PB", 2},
     // 70 leaves 400: 71's index takes 200, 72's parts take nothing, 73's index the last 200.
     {"index_pass_leaves_part_sizes_out_of_the_budget", SplitBeforeALargeLayer, 1600, "IpIB", 4},
-    {"split_layer_where_first_pass_stops_keeps_parts_on_disk", SplitWhereTheFirstPassStops, 1400, "ILB",
-     std::nullopt},
+    {"split_layer_where_first_pass_stops_keeps_parts_on_disk", SplitWhereTheFirstPassStops, 1400, "ILB", std::nullopt},
 };
 
 class MapLoaderBudgetTest : public MapLoaderTest, public testing::WithParamInterface<BudgetRow> {};
@@ -285,10 +286,10 @@ TEST_F(MapLoaderTest, SplitIndexListsLetteredPartsWithTheirBands) {
 
 struct PartsListRow {
   const char* name;
-  int entries;            // bands in the list
-  const char* tail;       // bytes after the last whole entry
-  int64_t missingPart;    // part without a file, or -1
-  size_t parts;           // parts listed afterwards
+  int entries;          // bands in the list
+  const char* tail;     // bytes after the last whole entry
+  int64_t missingPart;  // part without a file, or -1
+  size_t parts;         // parts listed afterwards
   const char* states;
 };
 
@@ -351,20 +352,19 @@ const OddFileRow kOddFileRows[] = {
      [](MapLoaderTest&, MapLayerData& l) { WriteSparse(l.ObjectsFile, kOverLargest); }, "SBBI"},
     {"index_over_largest_loads_nothing",
      [](MapLoaderTest&, MapLayerData& l) { WriteSparse(l.IndexFile, kOverLargest); }, "SBB-"},
-    {"data_missing_loads_index_alone",
-     [](MapLoaderTest&, MapLayerData& l) { std::filesystem::remove(l.ObjectsFile); }, "SBBI"},
-    {"index_missing_loads_nothing",
-     [](MapLoaderTest&, MapLayerData& l) { std::filesystem::remove(l.IndexFile); }, "SBB-"},
+    {"data_missing_loads_index_alone", [](MapLoaderTest&, MapLayerData& l) { std::filesystem::remove(l.ObjectsFile); },
+     "SBBI"},
+    {"index_missing_loads_nothing", [](MapLoaderTest&, MapLayerData& l) { std::filesystem::remove(l.IndexFile); },
+     "SBB-"},
     {"folder_for_data_counts_as_missing",
      [](MapLoaderTest&, MapLayerData& l) {
        std::filesystem::remove(l.ObjectsFile);
        std::filesystem::create_directory(l.ObjectsFile);
      },
      "SBBI"},
-    {"empty_data_loads_index_alone",
-     [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.ObjectsFile, ""); }, "SBBI"},
-    {"empty_index_loads_nothing", [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.IndexFile, ""); },
-     "SBB-"},
+    {"empty_data_loads_index_alone", [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.ObjectsFile, ""); },
+     "SBBI"},
+    {"empty_index_loads_nothing", [](MapLoaderTest&, MapLayerData& l) { WriteFileBytes(l.IndexFile, ""); }, "SBB-"},
 };
 
 TEST_P(MapLoaderOddFileTest, OtherLayersLoadAsUsual) {
@@ -402,7 +402,7 @@ struct BoundsRow {
   const char* name;
   std::optional<std::string> file;  // nullopt: no bounds file
   bool read;
-  PlainRect64 bounds;               // MinLat, MinLon, MaxLon, MaxLat
+  PlainRect64 bounds;  // MinLat, MinLon, MaxLon, MaxLat
 };
 
 void PrintTo(const BoundsRow& row, std::ostream* out) { *out << row.name; }
@@ -410,16 +410,18 @@ void PrintTo(const BoundsRow& row, std::ostream* out) { *out << row.name; }
 const PlainRect64 kUntouched{1, 2, 3, 4};
 
 const BoundsRow kBoundsRows[] = {
-    {"sixteen_bytes", BoundsBytes(470000000, 55000000, 550000000, 150000000), true,
+    {"sixteen_bytes",
+     BoundsBytes(470000000, 55000000, 550000000, 150000000),
+     true,
      {470000000, 55000000, 150000000, 550000000}},
-    {"negative_values_sign_extended", BoundsBytes(-350000000, -1000, -1, 2), true,
-     {-350000000, -1000, 2, -1}},
+    {"negative_values_sign_extended", BoundsBytes(-350000000, -1000, -1, 2), true, {-350000000, -1000, 2, -1}},
     {"longer_file_uses_first_sixteen", BoundsBytes(1, 2, 3, 4) + "trailing", true, {1, 2, 4, 3}},
     {"twelve_bytes_changes_nothing", BoundsBytes(1, 2, 3, 4).substr(0, 12), false, kUntouched},
-    {"thirteen_bytes_fourth_from_one_byte", BoundsBytes(10, 20, 30, 0).substr(0, 12) + "\xFF", true,
-     {10, 20, 255, 30}},
+    {"thirteen_bytes_fourth_from_one_byte", BoundsBytes(10, 20, 30, 0).substr(0, 12) + "\xFF", true, {10, 20, 255, 30}},
     // The missing high byte is 0, so the value stays positive.
-    {"fifteen_bytes_not_sign_extended", BoundsBytes(10, 20, 30, 0).substr(0, 12) + "\xFF\xFF\xFF", true,
+    {"fifteen_bytes_not_sign_extended",
+     BoundsBytes(10, 20, 30, 0).substr(0, 12) + "\xFF\xFF\xFF",
+     true,
      {10, 20, 16777215, 30}},
     {"empty_file", std::string(), false, kUntouched},
     {"no_file", std::nullopt, false, kUntouched},
@@ -462,16 +464,20 @@ constexpr int64_t kI64Max = std::numeric_limits<int64_t>::max();
 constexpr int64_t kI64Min = std::numeric_limits<int64_t>::min();
 
 const FitRow kFitRows[] = {
-    {"fifth_of_each_span_added", {470000000, 55000000, 150000000, 550000000},
+    {"fifth_of_each_span_added",
+     {470000000, 55000000, 150000000, 550000000},
      {454000000, 36000000, 169000000, 566000000}},
-    {"whole_world_stays_clamped", {-900000000, -1800000000, 1800000000, 900000000},
+    {"whole_world_stays_clamped",
+     {-900000000, -1800000000, 1800000000, 900000000},
      {-900000000, -1800000000, 1800000000, 900000000}},
-    {"clamped_on_one_side_only", {850000000, 1700000000, 1790000000, 895000000},
+    {"clamped_on_one_side_only",
+     {850000000, 1700000000, 1790000000, 895000000},
      {841000000, 1682000000, 1800000000, 900000000}},
     // Spans of 7 give margins of 1; reversed spans of -7 give -1 (toward zero, not -2).
     {"margins_truncate_toward_zero", {0, 0, 7, 7}, {-1, -1, 8, 8}},
     {"reversed_spans_truncate_toward_zero", {10, 0, -7, 3}, {11, 1, -8, 2}},
-    {"absurd_values_stay_in_the_world", {kI64Min, kI64Min, kI64Max, kI64Max},
+    {"absurd_values_stay_in_the_world",
+     {kI64Min, kI64Min, kI64Max, kI64Max},
      {-900000000, -1800000000, 1800000000, 900000000}},
 };
 

@@ -112,14 +112,10 @@ struct OverrideRow {
 void PrintTo(const OverrideRow& row, std::ostream* out) { *out << row.name; }
 
 const OverrideRow kOverrideRows[] = {
-    {"plain_number", "123456789", 123456789},
-    {"zero", "0", 0},
-    {"largest", "9223372036854775807", INT64_MAX},
-    {"empty", "", std::nullopt},
-    {"trailing_letters", "12x", std::nullopt},
-    {"negative", "-5", std::nullopt},
-    {"leading_space", " 5", std::nullopt},
-    {"too_large", "9223372036854775808", std::nullopt},
+    {"plain_number", "123456789", 123456789},      {"zero", "0", 0},
+    {"largest", "9223372036854775807", INT64_MAX}, {"empty", "", std::nullopt},
+    {"trailing_letters", "12x", std::nullopt},     {"negative", "-5", std::nullopt},
+    {"leading_space", " 5", std::nullopt},         {"too_large", "9223372036854775808", std::nullopt},
 };
 
 class MemoryBudgetOverrideTest : public testing::TestWithParam<OverrideRow> {};

@@ -99,8 +99,8 @@ constexpr IndexQuery kView{100, 200, 300, 400};  // lat 100..300, lon 200..400
 // --- Records and the box test ---
 
 TEST(ObjectIndexRecordTest, DecodesLittleEndianFieldsAtTheirOffsets) {
-  const std::string bytes =
-      TestIndexBytes({{-2, 0xFFFFFFFFu, -900000000, -1800000000, 900000000, 1800000000, 0x0102030405060708}});
+  const std::string bytes = TestIndexBytes(
+      {{-2, 0xFFFFFFFFu, -900000000, -1800000000, 900000000, 1800000000, 0x0102030405060708}});
   ASSERT_EQ(bytes.size(), 40u);
   const ObjectIndexRecord r = DecodeObjectIndexRecord(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(r.ObjectId, -2);
@@ -145,19 +145,19 @@ TEST(ObjectIndexRecordTest, BranchFreeBoxTestMatchesTheFourComparisonsAtTheExtre
 TEST_F(ObjectIndexTest, AcceptsBoxesMeetingTheViewEdgesIncludedOnBothSources) {
   // id: what the box does relative to kView; expected accepted ids below.
   const std::vector<Rec> records = {
-      {1, 1, 150, 250, 250, 350},                // inside
-      {2, 1, 150, 400, 250, 500},                // MinLon == view east edge
-      {3, 1, 150, 100, 250, 200},                // MaxLon == view west edge
-      {4, 1, 300, 250, 350, 350},                // MinLat == view north edge
-      {5, 1, 50, 250, 100, 350},                 // MaxLat == view south edge
-      {6, 1, 150, 401, 250, 500},                // one east of the view
-      {7, 1, 150, 100, 250, 199},                // one west
-      {8, 1, 301, 250, 350, 350},                // one north
-      {9, 1, 50, 250, 99, 350},                  // one south
+      {1, 1, 150, 250, 250, 350},                               // inside
+      {2, 1, 150, 400, 250, 500},                               // MinLon == view east edge
+      {3, 1, 150, 100, 250, 200},                               // MaxLon == view west edge
+      {4, 1, 300, 250, 350, 350},                               // MinLat == view north edge
+      {5, 1, 50, 250, 100, 350},                                // MaxLat == view south edge
+      {6, 1, 150, 401, 250, 500},                               // one east of the view
+      {7, 1, 150, 100, 250, 199},                               // one west
+      {8, 1, 301, 250, 350, 350},                               // one north
+      {9, 1, 50, 250, 99, 350},                                 // one south
       {10, 1, -900000000, -1800000000, 900000000, 1800000000},  // encloses the view
-      {11, kMaxObjectPoints, 150, 250, 250, 350},      // most points allowed
-      {12, kMaxObjectPoints + 1, 150, 250, 250, 350},  // too many points: skipped
-      {13, 0xFFFFFFFFu, 150, 250, 250, 350},           // likewise
+      {11, kMaxObjectPoints, 150, 250, 250, 350},               // most points allowed
+      {12, kMaxObjectPoints + 1, 150, 250, 250, 350},           // too many points: skipped
+      {13, 0xFFFFFFFFu, 150, 250, 250, 350},                    // likewise
   };
   WriteLayer(records);
   for (Source source : kSources) {
@@ -269,10 +269,10 @@ TEST_F(ObjectIndexTest, PartsWithoutFileOrWithWrongSizesYieldWhatIsThere) {
                                    {0, 1000, {{3, 1, 150, 250, 250, 350}}}};
   MapLayerData disk = Layer(Source::Disk, parts);
   disk.IndexParts[0]->PartPath = dir_ / "missing";  // nothing from part a
-  disk.IndexParts[1]->PartSize = 400;                 // file holds one record
+  disk.IndexParts[1]->PartSize = 400;               // file holds one record
   EXPECT_EQ(RunScan(disk, kView).ids, Ids{3});
   MapLayerData memory = Layer(Source::Memory, parts);
-  memory.IndexParts[0]->PartSize = 60;  // one and a half records in the buffer's first bytes
+  memory.IndexParts[0]->PartSize = 60;                // one and a half records in the buffer's first bytes
   memory.IndexParts[0]->PartPath = dir_ / "missing";  // in memory: the file is not needed
   EXPECT_EQ(RunScan(memory, kView).ids, (Ids{1, 3}));
 }
@@ -350,7 +350,9 @@ TEST_F(ObjectIndexTest, RecordsPointingPastTheEndOfTheDataAreSkippedAlike) {
   std::string data(16, 'h');
   PutLe(data, static_cast<uint32_t>(-5), 4);
   PutLe(data, 7, 4);  // 24 bytes: one object of one point
-  WriteLayer({{1, 1, 150, 250, 250, 350, 0}, {2, 1, 150, 250, 250, 350, 8}, {3, 2, 150, 250, 250, 350, 0},
+  WriteLayer({{1, 1, 150, 250, 250, 350, 0},
+              {2, 1, 150, 250, 250, 350, 8},
+              {3, 2, 150, 250, 250, 350, 0},
               {4, 1, 150, 250, 250, 350, 1 << 20}},
              data);
   for (Source source : kSources) {
@@ -364,9 +366,10 @@ TEST_F(ObjectIndexTest, RecordsPointingPastTheEndOfTheDataAreSkippedAlike) {
       if (ReadObjectRecord(layer, file, r, buffer.data(), kObjectBufferSize)) read.push_back(r.ObjectId);
     });
     EXPECT_EQ(read, Ids{1});
-    ASSERT_TRUE(ReadObjectRecord(layer, DecodeObjectIndexRecord(reinterpret_cast<const uint8_t*>(
-                                            TestIndexBytes({{1, 1, 0, 0, 0, 0, 0}}).data())),
-                                 buffer.data(), kObjectBufferSize));
+    ASSERT_TRUE(ReadObjectRecord(
+        layer,
+        DecodeObjectIndexRecord(reinterpret_cast<const uint8_t*>(TestIndexBytes({{1, 1, 0, 0, 0, 0, 0}}).data())),
+        buffer.data(), kObjectBufferSize));
     EXPECT_EQ(ObjectPointLat(buffer.data(), 0), -5);
     EXPECT_EQ(ObjectPointLon(buffer.data(), 0), 7);
   }
@@ -389,7 +392,9 @@ struct NameCase {
   std::string expected;
 };
 
-std::string Fields(int count, const std::string& seventh = "Hauptstra\xDF" "e") {
+std::string Fields(int count, const std::string& seventh =
+                                  "Hauptstra\xDF"
+                                  "e") {
   std::string line;
   for (int i = 0; i < count; ++i) {
     if (i > 0) line += '\t';
@@ -408,7 +413,12 @@ TEST_F(ObjectIndexTest, LooksUpTheSeventhFieldOfTheNamesLine) {
   const std::string longLine = "\t\t\t\t\t\t" + std::string(8185, 'x') + "\tZ\t";
   const std::string tooLong = "\t\t\t\t\t\t" + std::string(8186, 'x') + "\tZ\t";
   const NameCase cases[] = {
-      {"one entry", {{42, 0}}, eight, 42, "Hauptstra\xDF" "e"},
+      {"one entry",
+       {{42, 0}},
+       eight,
+       42,
+       "Hauptstra\xDF"
+       "e"},
       {"one entry, other id", {{42, 0}}, eight, 41, ""},
       {"keys 5 9 12: 9", {{5, 0}, {9, ab}, {12, abc}}, abcNames, 9, "B"},
       {"keys 5 9 12: 12", {{5, 0}, {9, ab}, {12, abc}}, abcNames, 12, "C"},
@@ -416,13 +426,23 @@ TEST_F(ObjectIndexTest, LooksUpTheSeventhFieldOfTheNamesLine) {
       {"keys 5 9 12: 7", {{5, 0}, {9, ab}, {12, abc}}, abcNames, 7, ""},
       {"keys 5 9 12: 13", {{5, 0}, {9, ab}, {12, abc}}, abcNames, 13, ""},
       {"negative keys", {{-9, 0}, {-5, ab}, {3, abc}}, abcNames, -9, "A"},
-      {"eight fields", {{1, 0}}, Fields(8), 1, "Hauptstra\xDF" "e"},
+      {"eight fields",
+       {{1, 0}},
+       Fields(8),
+       1,
+       "Hauptstra\xDF"
+       "e"},
       {"empty seventh field", {{1, 0}}, Fields(8, ""), 1, ""},
       {"three fields", {{1, 0}}, Fields(3) + "\n", 1, ""},
       {"seventh field ended by LF", {{1, 0}}, Fields(7) + "\n\t\t\n", 1, ""},
       {"seventh field ended by CR", {{1, 0}}, Fields(7) + "\r\t", 1, ""},
       {"seventh field at end of file", {{1, 0}}, Fields(7), 1, ""},
-      {"line at an offset", {{1, 5}}, "\t\t\t\t\n" + Fields(9), 1, "Hauptstra\xDF" "e"},
+      {"line at an offset",
+       {{1, 5}},
+       "\t\t\t\t\n" + Fields(9),
+       1,
+       "Hauptstra\xDF"
+       "e"},
       {"seventh TAB within 8,192 bytes", {{1, 0}}, longLine, 1, std::string(8185, 'x')},
       {"longer than 8,192: cut first", {{1, 0}}, tooLong, 1, ""},
       {"offset negative", {{1, -1}}, eight, 1, ""},
@@ -446,7 +466,9 @@ TEST_F(ObjectIndexTest, NamesIndexWithPartialEntryAndMissingFiles) {
   std::string index = TestNamesIndexBytes({{3, 0}}) + "\x01\x02\x03\x04";  // 20 bytes: one entry
   WriteFileBytes(set_.NamesIndexFile(1), index);
   const MapLayerData layer = Layer(Source::Disk);
-  EXPECT_EQ(LookUpObjectName(layer, 3), "Hauptstra\xDF" "e");
+  EXPECT_EQ(LookUpObjectName(layer, 3),
+            "Hauptstra\xDF"
+            "e");
   std::remove(set_.NamesFile(1).c_str());
   EXPECT_EQ(LookUpObjectName(layer, 3), "");
   WriteNames({{3, 0}}, Fields(8));
@@ -495,7 +517,9 @@ TEST_F(ObjectIndexTest, ParallelScansAndLookupsAgree) {
       ForEachIndexRecord(layer, query, [&](const ObjectIndexRecord& r) {
         good = good && ReadObjectRecord(layer, r, buffer.data(), kObjectBufferSize);
       });
-      ok[t] = good && LookUpObjectName(layer, 10) == "Hauptstra\xDF" "e";
+      ok[t] = good && LookUpObjectName(layer, 10) ==
+                          "Hauptstra\xDF"
+                          "e";
     });
   }
   for (auto& thread : threads) thread.join();

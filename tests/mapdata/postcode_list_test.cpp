@@ -26,8 +26,8 @@ TEST(PostcodeListTest, LinesAreReadOrRefused) {
       {"\tEinödhof\t-1\t-2", true, "", "Einödhof", -1, -2},  // a place without postcode
       {"SW1A 1AA\tLondon\t515014000\t-1419000", true, "SW1A 1AA", "London", 515014000, -1419000},
       {"00-950\tWarszawa\t522297000\t210122000", true, "00-950", "Warszawa", 522297000, 210122000},
-      {"1234567890123456\tX\t0\t0", true, "1234567890123456", "X", 0, 0},      // 16 bytes
-      {"12345678901234567\tX\t0\t0", false, "", "", 0, 0},                    // 17 bytes
+      {"1234567890123456\tX\t0\t0", true, "1234567890123456", "X", 0, 0},  // 16 bytes
+      {"12345678901234567\tX\t0\t0", false, "", "", 0, 0},                 // 17 bytes
       {"1\tNordpol\t900000000\t1800000000", true, "1", "Nordpol", 900000000, 1800000000},
       {"1\tSüdpol\t-900000000\t-1800000000", true, "1", "Südpol", -900000000, -1800000000},
       {"1\tX\t900000001\t0", false, "", "", 0, 0},
@@ -37,11 +37,11 @@ TEST(PostcodeListTest, LinesAreReadOrRefused) {
       {"1\tX\t5.5\t0", false, "", "", 0, 0},
       {"1\tX\t 5\t0", false, "", "", 0, 0},
       {"1\tX\t5\t", false, "", "", 0, 0},
-      {"1\t\t5\t5", false, "", "", 0, 0},        // no name
-      {"1\tX\t5", false, "", "", 0, 0},          // three fields
+      {"1\t\t5\t5", false, "", "", 0, 0},          // no name
+      {"1\tX\t5", false, "", "", 0, 0},            // three fields
       {"1\tX\t5\t5\textra", false, "", "", 0, 0},  // five fields
-      {"12;34\tX\t5\t5", false, "", "", 0, 0},   // other bytes in the postcode
-      {"1\tA\x01z\t5\t5", false, "", "", 0, 0},  // control byte in the name
+      {"12;34\tX\t5\t5", false, "", "", 0, 0},     // other bytes in the postcode
+      {"1\tA\x01z\t5\t5", false, "", "", 0, 0},    // control byte in the name
       {"", false, "", "", 0, 0},
   };
   for (const LineCase& c : cases) {

@@ -44,10 +44,11 @@ struct Pt {
 };
 
 // Content of a polyline or polygon record; the counts can be given wrong.
-std::string Shape(int32_t type, std::vector<int32_t> starts, std::vector<Pt> points,
-                  std::optional<int32_t> parts = {}, std::optional<int32_t> count = {}) {
+std::string Shape(int32_t type, std::vector<int32_t> starts, std::vector<Pt> points, std::optional<int32_t> parts = {},
+                  std::optional<int32_t> count = {}) {
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  for (const Pt& p : points) x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+  for (const Pt& p : points)
+    x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
   std::string c;
   PutLe32(c, type);
   for (double v : {x0, y0, x1, y1}) PutLeF64(c, v);
@@ -122,8 +123,8 @@ int Walk(const std::string& shp, Collector& out, const ShapeQuery& query = World
          const std::string* shx = nullptr) {
   ShapeIndexSource index;
   if (shx) index = [shx]() { return std::string_view(*shx); };
-  return WalkShapeRecords(reinterpret_cast<const uint8_t*>(shp.data()), static_cast<int64_t>(shp.size()), query,
-                          out, index, counts);
+  return WalkShapeRecords(reinterpret_cast<const uint8_t*>(shp.data()), static_cast<int64_t>(shp.size()), query, out,
+                          index, counts);
 }
 
 const std::vector<Pt> kSquare = {{10, 50}, {11, 50}, {11, 51}, {10, 51}, {10, 50}};
@@ -226,7 +227,8 @@ TEST(ShapefileRead, RecordRules) {
 
 TEST(ShapefileRead, PointsComeInFileOrderInWorldUnitsUnrounded) {
   Collector seen;
-  ASSERT_EQ(Walk(ShpBuilder().Add(Shape(5, {0}, {{8.12345678, 49.5}, {8.5, -0.00000001}, {-170.25, 49.5}})).Shp(), seen), 0);
+  ASSERT_EQ(
+      Walk(ShpBuilder().Add(Shape(5, {0}, {{8.12345678, 49.5}, {8.5, -0.00000001}, {-170.25, 49.5}})).Shp(), seen), 0);
   ASSERT_EQ(seen.Parts.size(), 1u);
   EXPECT_EQ(seen.Parts[0].Type, kShapePolygon);
   ASSERT_EQ(seen.Parts[0].Points.size(), 3u);
@@ -352,7 +354,8 @@ TEST(ShapefileRealData, EveryRecordOfTheBoundaryFileIsReached) {
   for (size_t at = 100; at + 8 <= shx.size(); at += 8) {
     const size_t off = 2 * static_cast<size_t>(GetBe32(shx, at));
     ASSERT_LE(off + 60, shp.size());
-    const int32_t parts = static_cast<int32_t>(static_cast<uint8_t>(shp[off + 44]) | static_cast<uint8_t>(shp[off + 45]) << 8);
+    const int32_t parts = static_cast<int32_t>(static_cast<uint8_t>(shp[off + 44]) | static_cast<uint8_t>(shp[off + 45])
+                                                                                         << 8);
     double x = 0, y = 0;
     std::memcpy(&x, shp.data() + off + 52 + 4 * static_cast<size_t>(parts), 8);
     std::memcpy(&y, shp.data() + off + 60 + 4 * static_cast<size_t>(parts), 8);

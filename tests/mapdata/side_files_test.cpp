@@ -52,14 +52,27 @@ TEST(SideFileFields, CoordinateConversionTable) {
     const char* Field;
     int32_t Expected;
   } cases[] = {
-      {"2147483647", 2147483647},  {"2147483648", -2147483647}, {"-1800000000", -1800000000},
-      {"12.9", 12},                {"-12.9", -12},              {"abc", 0},
-      {"", 0},                     {"  +42x", 42},              {"1e300", 2147483647},
-      {"-1e300", -2147483647 - 1}, {"1e-400", 0},               {"nan", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", -2147483647},
+      {"-1800000000", -1800000000},
+      {"12.9", 12},
+      {"-12.9", -12},
+      {"abc", 0},
+      {"", 0},
+      {"  +42x", 42},
+      {"1e300", 2147483647},
+      {"-1e300", -2147483647 - 1},
+      {"1e-400", 0},
+      {"nan", 0},
       // Where whole numbers leave the short path: exponent, point, many digits.
-      {"4294967294", -1},          {"12e1", 120},               {"12E1x", 120},
-      {"7.", 7},                   {"-0", 0},                   {"0000000000000000042", 42},
-      {"999999999999999", 2147483647}, {"-99999999999999999999", -2147483647 - 1},
+      {"4294967294", -1},
+      {"12e1", 120},
+      {"12E1x", 120},
+      {"7.", 7},
+      {"-0", 0},
+      {"0000000000000000042", 42},
+      {"999999999999999", 2147483647},
+      {"-99999999999999999999", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(PlaceCoordinateOfField(c.Field), c.Expected) << c.Field;
 }
@@ -68,9 +81,10 @@ TEST(SideFileFields, ClassWordsCountByTheirBeginning) {
   struct Case {
     const char* Word;
     int32_t Class;
-  } cases[] = {{"city", 1},    {"town", 2},       {"townhouse", 2},     {"village", 3}, {"villa", 5},
-               {"hamlet", 4},  {"isolated_dwelling", 5}, {"suburb", 5}, {"ocean", 10},  {"oceanic", 10},
-               {"continent", 20}, {"", 5},         {"City", 5}};
+  } cases[] = {{"city", 1},   {"town", 2},     {"townhouse", 2},         {"village", 3},
+               {"villa", 5},  {"hamlet", 4},   {"isolated_dwelling", 5}, {"suburb", 5},
+               {"ocean", 10}, {"oceanic", 10}, {"continent", 20},        {"", 5},
+               {"City", 5}};
   for (const Case& c : cases) EXPECT_EQ(PlaceClassOfWord(c.Word), c.Class) << c.Word;
 }
 
@@ -91,7 +105,8 @@ TEST(SideFileFields, NameIsTheFirstFilledOfFieldsSixToEightElseFive) {
 }
 
 TEST(SideFileLines, LastLineWithoutLineFeedIsNotRead) {
-  const std::string two = PlaceLine("1", "2", "Eins", "", "", "", "city") + PlaceLine("3", "4", "Zwei", "", "", "", "town");
+  const std::string two = PlaceLine("1", "2", "Eins", "", "", "", "city") +
+                          PlaceLine("3", "4", "Zwei", "", "", "", "town");
   EXPECT_EQ(Places(two).size(), 2u);
   EXPECT_EQ(Places(two.substr(0, two.size() - 1)).size(), 1u);
   EXPECT_TRUE(Places("").empty());
@@ -142,7 +157,8 @@ TEST(SideFileLines, ZeroByteEndsTheText) {
 
 TEST(SideFileLines, LongFieldsAreCutAtTheLimit) {
   const std::string huge(5000, 'x');
-  const CityList p = Places(PlaceLine("1", "2", huge, "", "", "", "city") + PlaceLine("3", "4", "Danach", "", "", "", "town"));
+  const CityList p = Places(PlaceLine("1", "2", huge, "", "", "", "city") +
+                            PlaceLine("3", "4", "Danach", "", "", "", "town"));
   ASSERT_EQ(p.size(), 2u);
   EXPECT_EQ(p[0]->DefaultName, std::string(kMaxSideFieldBytes, 'x'));
   EXPECT_EQ(p[0]->PlaceClass, 1);
@@ -150,9 +166,10 @@ TEST(SideFileLines, LongFieldsAreCutAtTheLimit) {
 }
 
 TEST(SideFileLines, StreetSymbolFields) {
-  const SymbolList s = Symbols("123456789012.7\tmotorway\t7\t100\tRoad\tDE\tA 5\t494000000\t86000000\n"
-                               "-5\tx\t\t\t\t\t\t-12\t-34\r\n"
-                               "1\t2\t3\n");
+  const SymbolList s = Symbols(
+      "123456789012.7\tmotorway\t7\t100\tRoad\tDE\tA 5\t494000000\t86000000\n"
+      "-5\tx\t\t\t\t\t\t-12\t-34\r\n"
+      "1\t2\t3\n");
   ASSERT_EQ(s.size(), 3u);
   EXPECT_EQ(s[0]->SymbolId, 123456789012);
   EXPECT_EQ(s[0]->SymbolClass, 7);
@@ -170,7 +187,8 @@ TEST(SideFileLines, StreetSymbolFields) {
 
 TEST(SideFileReaders, FilesAreReadIntoTheScratchListsAndMissingOnesGiveNothing) {
   TempFolder dir;
-  WriteFileBytes(dir / "p", PlaceLine("1", "2", "Eins", "", "", "", "city") + PlaceLine("3", "4", "Zwei", "", "", "", "town"));
+  WriteFileBytes(dir / "p",
+                 PlaceLine("1", "2", "Eins", "", "", "", "city") + PlaceLine("3", "4", "Zwei", "", "", "", "town"));
   WriteFileBytes(dir / "s", "1\t\t2\t\t\t\tB 3\t10\t20\n");
   COSMSideLists reader;
   EXPECT_EQ(ReadPlaceFile(reader, dir / "p"), 2);
@@ -192,13 +210,13 @@ TEST(LetterIndex, EntriesFollowTheInitialLetters) {
   std::vector<int32_t> filled = {0, 1, 2};
   filled.resize(27, 3);
   const Case cases[] = {
-      {{"Aach", "Berg", "Dorf"}, {0, 1}},                        // no C: the letters stop
-      {{"Aach", "Berg", "Celle", "[Klammer"}, filled},             // code 91 fills up to entry 26
-      {{"aach", "berg"}, {0, 1}},                                 // by upper case
+      {{"Aach", "Berg", "Dorf"}, {0, 1}},               // no C: the letters stop
+      {{"Aach", "Berg", "Celle", "[Klammer"}, filled},  // code 91 fills up to entry 26
+      {{"aach", "berg"}, {0, 1}},                       // by upper case
       {{"Aach", "Aue", "Berg"}, {0, 2}},
       {{"", "Aach"}, {1}},
-      {{"Berg"}, {}},                                             // the first letter is missing
-      {{"\xC4pfel", "Aach"}, {1}},                                 // a byte above 127 never extends it
+      {{"Berg"}, {}},               // the first letter is missing
+      {{"\xC4pfel", "Aach"}, {1}},  // a byte above 127 never extends it
   };
   for (const Case& c : cases) EXPECT_EQ(BuildLetterIndex(NamedPlaces(c.Names)), c.Index);
 

@@ -19,6 +19,8 @@ TEST(Codepage, DecodesWindows1252Bytes) {
 }
 
 TEST(Codepage, DecodesWholeStringsByteForByte) {
-  EXPECT_EQ(platform::DecodeCp1252("Stra\xDF" "e \x80"), u"Straße €");
+  EXPECT_EQ(platform::DecodeCp1252("Stra\xDF"
+                                   "e \x80"),
+            u"Straße €");
   EXPECT_EQ(platform::DecodeCp1252(std::string_view("a\0b", 3)), std::u16string(u"a\0b", 3));
 }

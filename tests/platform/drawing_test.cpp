@@ -35,8 +35,8 @@ constexpr Argb kText = 0xFFFDFDFD;
 struct Ink {
   int minX = std::numeric_limits<int>::max(), minY = std::numeric_limits<int>::max();
   int maxX = -1, maxY = -1;
-  int count = 0;      // pixels that differ from the background
-  int exact = 0;      // of those, pixels of exactly the drawn colour
+  int count = 0;  // pixels that differ from the background
+  int exact = 0;  // of those, pixels of exactly the drawn colour
   bool Empty() const { return count == 0; }
   double CentreX() const { return (minX + maxX + 1) / 2.0; }
   double CentreY() const { return (minY + maxY + 1) / 2.0; }
@@ -140,8 +140,8 @@ TEST(Drawing, AntiAliasingOnlyWhereSwitchedOn) {
     bool blended;
   };
   const Case cases[] = {
-      {"Default", SmoothingMode::Default, false},         {"HighSpeed", SmoothingMode::HighSpeed, false},
-      {"HighQuality", SmoothingMode::HighQuality, true},  {"None", SmoothingMode::None, false},
+      {"Default", SmoothingMode::Default, false},        {"HighSpeed", SmoothingMode::HighSpeed, false},
+      {"HighQuality", SmoothingMode::HighQuality, true}, {"None", SmoothingMode::None, false},
       {"AntiAlias", SmoothingMode::AntiAlias, true},
   };
   Bitmap b(40, 40);
@@ -498,12 +498,9 @@ TEST(Drawing, TextHintAloneDecidesTextAntiAliasing) {
     bool blended;
   };
   const Case cases[] = {
-      {TextRenderingHint::SingleBitPerPixelGridFit, true, false},
-      {TextRenderingHint::SingleBitPerPixel, false, false},
-      {TextRenderingHint::AntiAliasGridFit, false, true},
-      {TextRenderingHint::AntiAlias, true, true},
-      {TextRenderingHint::ClearTypeGridFit, false, true},
-      {TextRenderingHint::SystemDefault, false, true},
+      {TextRenderingHint::SingleBitPerPixelGridFit, true, false}, {TextRenderingHint::SingleBitPerPixel, false, false},
+      {TextRenderingHint::AntiAliasGridFit, false, true},         {TextRenderingHint::AntiAlias, true, true},
+      {TextRenderingHint::ClearTypeGridFit, false, true},         {TextRenderingHint::SystemDefault, false, true},
   };
   Bitmap b(120, 40);
   Font font("Calibri", 14.0f);
@@ -533,8 +530,8 @@ TEST(Drawing, TextHintAloneDecidesTextAntiAliasing) {
 TEST(Drawing, ModesAndHintsReadBackAsSet) {
   Bitmap b(4, 4);
   Surface s(b);
-  for (auto mode : {SmoothingMode::HighQuality, SmoothingMode::HighSpeed, SmoothingMode::None,
-                    SmoothingMode::AntiAlias, SmoothingMode::Default}) {
+  for (auto mode : {SmoothingMode::HighQuality, SmoothingMode::HighSpeed, SmoothingMode::None, SmoothingMode::AntiAlias,
+                    SmoothingMode::Default}) {
     ASSERT_EQ(s.SetSmoothingMode(mode), Status::Ok);
     EXPECT_EQ(s.GetSmoothingMode(), mode);
   }

@@ -25,23 +25,25 @@ protected:
 
 TEST_F(RegistryTest, ReadsValuesOfTheRightRootAndKey) {
   WriteFileBytes(dir / "HKLM.ini",
-            "; machine settings\r\n"
-            "[Software\\Other]\n"
-            "MapPath=/wrong\n"
-            "[ software\\turven\\TACHOGRAPH ]\r\n"
-            "  MapPath =  /srv/karten/europa  \r\n"
-            "# comment=ignored\n"
-            "Empty=\n"
-            "[Software\\Later]\n"
-            "MapPath=/later\n");
+                 "; machine settings\r\n"
+                 "[Software\\Other]\n"
+                 "MapPath=/wrong\n"
+                 "[ software\\turven\\TACHOGRAPH ]\r\n"
+                 "  MapPath =  /srv/karten/europa  \r\n"
+                 "# comment=ignored\n"
+                 "Empty=\n"
+                 "[Software\\Later]\n"
+                 "MapPath=/later\n");
   WriteFileBytes(dir / "HKCU.ini", "[Software\\TURVEN\\Tachograph]\nMapPath=/home/user/karten\n");
 
   std::string value;
-  ASSERT_TRUE(platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "mappath", value));
+  ASSERT_TRUE(
+      platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "mappath", value));
   EXPECT_EQ(value, "/srv/karten/europa");
   ASSERT_TRUE(platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "Empty", value));
   EXPECT_EQ(value, "");
-  EXPECT_FALSE(platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "comment", value));
+  EXPECT_FALSE(
+      platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "comment", value));
   EXPECT_FALSE(platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\Missing", "MapPath", value));
   ASSERT_TRUE(platform::RegistryReadValue(RegistryRoot::CurrentUser, "Software\\TURVEN\\Tachograph", "MapPath", value));
   EXPECT_EQ(value, "/home/user/karten");
@@ -53,7 +55,8 @@ TEST_F(RegistryTest, ReadsValuesOfTheRightRootAndKey) {
 TEST_F(RegistryTest, MissingFileHasNoKeys) {
   std::string value = "unchanged";
   EXPECT_FALSE(platform::RegistryKeyExists(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph"));
-  EXPECT_FALSE(platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "MapPath", value));
+  EXPECT_FALSE(
+      platform::RegistryReadValue(RegistryRoot::LocalMachine, "Software\\TURVEN\\Tachograph", "MapPath", value));
   EXPECT_EQ(value, "unchanged");
 }
 

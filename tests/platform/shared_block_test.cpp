@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -120,19 +120,23 @@ TEST(PrivateRuntimeFolder, FallsBackToTheCacheFolderWhenTheTempNameIsTaken) {
   TempFolder elsewhere;
   // Each way of taking the name; false when this user cannot set it up.
   const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
-      {"a link to another folder", [&] {
+      {"a link to another folder",
+       [&] {
          std::filesystem::create_directory_symlink(elsewhere.Path(), taken);
          return true;
        }},
-      {"a folder open to all", [&] {
+      {"a folder open to all",
+       [&] {
          std::filesystem::create_directory(taken);
          return ::chmod(taken.c_str(), 0777) == 0;
        }},
-      {"a file", [&] {
+      {"a file",
+       [&] {
          std::fclose(std::fopen(taken.c_str(), "w"));
          return true;
        }},
-      {"a folder of another user", [&] {
+      {"a folder of another user",
+       [&] {
          std::filesystem::create_directory(taken);
          ::chmod(taken.c_str(), 0700);
          return ::chown(taken.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0;  // needs root

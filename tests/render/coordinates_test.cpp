@@ -100,8 +100,7 @@ TEST(WorldToScreenTest, KnownViews) {
       // The width-limited block height comes out exactly as the area height
       // (802 x 500): that still counts as fitting.
       {"block exactly as high as the area", kArea1000x500, exactHeight, -560'398'000.0, 724'999'500.0, 99, 0},
-      {"block exactly as high, opposite corner", kArea1000x500, exactHeight, 560'398'000.0, 275'000'500.0,
-       901, 500},
+      {"block exactly as high, opposite corner", kArea1000x500, exactHeight, 560'398'000.0, 275'000'500.0, 901, 500},
       // Unstretched 3:1 view on the 2:1 area: 666 x 222 block, centred.
       {"3:1 top left", kArea1000x500, ratio3to1, -1.8e9, 6e8, 167, 139},
       {"3:1 bottom right", kArea1000x500, ratio3to1, 1.8e9, -6e8, 833, 361},
@@ -209,8 +208,7 @@ TEST(ScreenToWorldTest, RoundTripWithinAPixel) {
       for (int j = 0; j <= 10; ++j) {
         const int64_t lon = v.rect.MinLon + lonSpan * i / 10 + (i < 10 ? 1'234 : 0);
         const int64_t lat = v.rect.MinLat + latSpan * j / 10 + (j < 10 ? 5'678 : 0);
-        const PixelPointF s =
-            WorldToScreen(v.area, v.rect, static_cast<double>(lon), static_cast<double>(lat));
+        const PixelPointF s = WorldToScreen(v.area, v.rect, static_cast<double>(lon), static_cast<double>(lat));
         const COSMPoint64 back = ScreenToWorld(v.area, v.rect, s.X, v.area.Height - s.Y);
         EXPECT_LE(std::llabs(back.Lon - lon), lonTolerance) << "i=" << i << " j=" << j;
         EXPECT_LE(std::llabs(back.Lat - lat), latTolerance) << "i=" << i << " j=" << j;
@@ -300,8 +298,7 @@ TEST(ScaleTest, ZoomWidth) {
     EXPECT_FLOAT_EQ(ZoomWidth(row.areaHeight, row.view, row.x), row.expected);
   }
   // No clamping here: a float span of 0 is unbounded.
-  EXPECT_EQ(ZoomWidth(500, COSMRect64(900'000'001, 0, 1, 900'000'002), 1),
-            std::numeric_limits<float>::infinity());
+  EXPECT_EQ(ZoomWidth(500, COSMRect64(900'000'001, 0, 1, 900'000'002), 1), std::numeric_limits<float>::infinity());
 }
 
 TEST(ScaleTest, DetailFactor) {
@@ -310,10 +307,8 @@ TEST(ScaleTest, DetailFactor) {
     float expected;
   };
   const std::vector<Row> rows = {
-      {-225'000'000, 225'000'000, 2.0f},  // exactly 45°
-      {-225'000'000, 225'000'001, 1.0f},
-      {0, 0, 2.0f},
-      {10, 9, 2.0f},  // inverted
+      {-225'000'000, 225'000'000, 2.0f},                               // exactly 45°
+      {-225'000'000, 225'000'001, 1.0f}, {0, 0, 2.0f}, {10, 9, 2.0f},  // inverted
       {-900'000'000, 900'000'000, 1.0f},
   };
   for (const Row& row : rows) {
@@ -330,14 +325,10 @@ TEST(GeometryTest, SegmentAngle) {
   };
   // Screen y grows downwards; the angle turns the other way round.
   const std::vector<Row> rows = {
-      {"right", 10, 10, 20, 10, 0.0f},
-      {"down", 10, 10, 10, 20, 270.0f},
-      {"left", 20, 10, 10, 10, 180.0f},
-      {"up", 10, 20, 10, 10, 90.0f},
-      {"down right", 0, 0, 5, 5, 315.0f},
-      {"down left", 5, 0, 0, 5, 225.0f},
-      {"up left", 5, 5, 0, 0, 135.0f},
-      {"3-4-5 up right", 10, 20, 13, 16, 53.130102f},
+      {"right", 10, 10, 20, 10, 0.0f},           {"down", 10, 10, 10, 20, 270.0f},
+      {"left", 20, 10, 10, 10, 180.0f},          {"up", 10, 20, 10, 10, 90.0f},
+      {"down right", 0, 0, 5, 5, 315.0f},        {"down left", 5, 0, 0, 5, 225.0f},
+      {"up left", 5, 5, 0, 0, 135.0f},           {"3-4-5 up right", 10, 20, 13, 16, 53.130102f},
       {"zero length gives 0", 3, 3, 3, 3, 0.0f},
   };
   for (const Row& row : rows) {

@@ -21,9 +21,7 @@ namespace {
 // A map folder named in a settings file of a temp folder.
 class EngineTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    platform::SetDesktopClientRect({0, 0, 64, 48});
-  }
+  void SetUp() override { platform::SetDesktopClientRect({0, 0, 64, 48}); }
   void TearDown() override { SetGpsFileLoader(nullptr); }
 
   std::string Base() const { return dir.Path() + "/MELVOMapData."; }

@@ -232,7 +232,7 @@ TEST(DrawMapObjects, CasingsOnlyWhileTheSpanIsWithinTheCasingLimit) {
     Scene scene(row.withCasing);
     scene.layer.CasingMaxSpan = row.casingMaxSpan;
     MapWriter map;
-    map.AddObject(1, {{20, 50}, {80, 50}});  // large object
+    map.AddObject(1, {{20, 50}, {80, 50}});    // large object
     map.AddObject(2, {{120, 50}, {123, 52}});  // small object
     map.Write(scene.Base());
     scene.Draw();
@@ -329,7 +329,9 @@ TEST(DrawMapObjects, LabelsOnlyAboveFivePixelsLineWidth) {
     Scene scene;
     scene.layer.LineWidth = lineWidth;
     MapWriter map;
-    map.AddObject(5, {{10, 60}, {20, 70}, {190, 70}}, "Hauptstra\xDF" "e");
+    map.AddObject(5, {{10, 60}, {20, 70}, {190, 70}},
+                  "Hauptstra\xDF"
+                  "e");
     map.AddObject(6, {{10, 20}, {190, 20}});  // no name: no label even when wide
     map.Write(scene.Base());
     scene.Draw();
@@ -481,7 +483,8 @@ TEST(DrawStreetLabel, SkippedLabelsLeaveNoPixels) {
       {"zero-length segment", Label({{100, 50}, {100, 50}}, 0, 12.0f, "Weg")},
       {"segment outside the points", Label({{10, 50}, {190, 50}}, 1, 12.0f, "Weg")},
       {"negative segment", Label({{10, 50}, {190, 50}}, -1, 12.0f, "Weg")},
-      {"count beyond the points", [] {
+      {"count beyond the points",
+       [] {
          COSMStreetName l = Label({{10, 50}, {190, 50}}, 1, 12.0f, "Weg");
          l.Count = 3;
          return l;

@@ -251,7 +251,8 @@ protected:
 
 std::vector<std::string> Numbered(int n) {
   std::vector<std::string> texts;
-  for (int i = 1; i <= n; ++i) texts.push_back("Punkt " + std::to_string(i) + std::string(static_cast<size_t>(i % 4), 'W'));
+  for (int i = 1; i <= n; ++i)
+    texts.push_back("Punkt " + std::to_string(i) + std::string(static_cast<size_t>(i % 4), 'W'));
   return texts;
 }
 
@@ -266,8 +267,8 @@ TEST_F(TipBoxTest, BoxesPerColumnByNumberOfTexts) {
     int n;
     int perColumn;
   };
-  for (Row row : {Row{1, 2}, Row{2, 2}, Row{5, 2}, Row{6, 2}, Row{7, 2}, Row{8, 2}, Row{9, 3}, Row{14, 4},
-                  Row{15, 5}, Row{16, 5}, Row{40, 5}}) {
+  for (Row row : {Row{1, 2}, Row{2, 2}, Row{5, 2}, Row{6, 2}, Row{7, 2}, Row{8, 2}, Row{9, 3}, Row{14, 4}, Row{15, 5},
+                  Row{16, 5}, Row{40, 5}}) {
     SCOPED_TRACE(row.n);
     const std::vector<TipBox> boxes = LayOut(100000, 100000, 100, 100, Numbered(row.n));
     // Box k stands in column (k - 1) / R; the columns run from left to right.
@@ -307,8 +308,10 @@ TEST_F(TipBoxTest, ColumnsStandTenPixelsRightOfTheWidestBoxBefore) {
 }
 
 TEST_F(TipBoxTest, TextsAreDecodedAndMultiLineTextsMakeOneTallBox) {
-  const std::vector<TipBox> boxes =
-      LayOut(100000, 100000, 0, 0, {"M\xFC" "ller &amp; S\xF6hne", "Zeile 1&#13;Zeile 2", "Zeile 1"});
+  const std::vector<TipBox> boxes = LayOut(100000, 100000, 0, 0,
+                                           {"M\xFC"
+                                            "ller &amp; S\xF6hne",
+                                            "Zeile 1&#13;Zeile 2", "Zeile 1"});
   EXPECT_EQ(boxes[0].Lines, u"Müller & Söhne");
   EXPECT_EQ(boxes[1].Lines, u"Zeile 1\r\nZeile 2");
   EXPECT_NEAR(boxes[1].Box.Height, 2 * boxes[2].Box.Height, 0.01);
@@ -381,8 +384,8 @@ TEST_F(TipBoxTest, BoxesMovedFromTheEdgesDoNotCoverEachOther) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::vector<std::string> texts =
-        row.text ? std::vector<std::string>(static_cast<size_t>(row.n), row.text) : Numbered(row.n);
+    const std::vector<std::string> texts = row.text ? std::vector<std::string>(static_cast<size_t>(row.n), row.text)
+                                                    : Numbered(row.n);
     const std::vector<TipBox> boxes = LayOut(right, bottom, row.tipX, row.tipY, texts);
     for (size_t i = 0; i < boxes.size(); ++i) {
       EXPECT_LE(boxes[i].Box.X + boxes[i].Box.Width, static_cast<float>(right)) << "box " << i + 1;

@@ -29,8 +29,8 @@ COSMRect64 View(const COSMRect64& bounds, int64_t span) {
 TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
   TempFolder dir;
   const std::string folder = dir / "musterland";
-  const std::string write =
-      std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset sample --scale 0.2 --out '") + folder + "' > /dev/null";
+  const std::string write = std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset sample --scale 0.2 --out '") + folder +
+                            "' > /dev/null";
   ASSERT_EQ(std::system(write.c_str()), 0);
   std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << folder << "\n";
   const char* before = std::getenv("QUORVANE_HKLM");

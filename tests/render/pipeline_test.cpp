@@ -130,7 +130,7 @@ TEST_F(PipelineTest, SpanDecidesWhichLayersAndCasingsAreDrawn) {
 
 TEST_F(PipelineTest, LabelsOnlyAboveFivePixelLineWidth) {
   struct Row {
-    int64_t span;     // motorway LineWidth = 100 / span * 75 * 9 + 1.5
+    int64_t span;  // motorway LineWidth = 100 / span * 75 * 9 + 1.5
     bool labelled;
   };
   for (Row row : {Row{10000, true}, Row{100000, false}}) {

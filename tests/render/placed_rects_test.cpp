@@ -49,7 +49,7 @@ TEST(PlacedRects, IntersectionNeedsSharedArea) {
   EXPECT_TRUE(RectsIntersect(a, {9, 9, 20, 20}));
   EXPECT_FALSE(RectsIntersect(a, {10, 0, 20, 10}));  // touching edges share no area
   EXPECT_FALSE(RectsIntersect(a, {0, 10, 10, 20}));
-  EXPECT_FALSE(RectsIntersect(a, {5, 5, 5, 8}));     // empty
+  EXPECT_FALSE(RectsIntersect(a, {5, 5, 5, 8}));  // empty
   EXPECT_TRUE(RectsIntersect(a, {-100, -100, 100, 100}));
 }
 
@@ -68,11 +68,21 @@ TEST(PlacedRects, GridPlacesTheSameRectanglesInTheSameOrderAsThePlainSearch) {
       int x = pos(random), y = pos(random);
       int w = size(random) + 1, h = size(random) / 3 + 1;
       const int k = kind(random);
-      if (k < 3) w *= 40;                       // a long name
-      if (k == 3) { w = 5000; h = 3000; x -= 2500; y -= 1500; }  // a huge label
-      if (k == 4) { x += 1 << 28; y -= 1 << 28; }                // far away
-      if (k == 5) w = 0;                        // empty
-      if (k == 6) { x = -x - 70000; }           // negative cells
+      if (k < 3) w *= 40;  // a long name
+      if (k == 3) {
+        w = 5000;
+        h = 3000;
+        x -= 2500;
+        y -= 1500;
+      }  // a huge label
+      if (k == 4) {
+        x += 1 << 28;
+        y -= 1 << 28;
+      }                   // far away
+      if (k == 5) w = 0;  // empty
+      if (k == 6) {
+        x = -x - 70000;
+      }  // negative cells
       candidates.push_back({x, y, x + w, y + h});
     }
     const auto linear = PlaceLinearly(candidates);

@@ -1,9 +1,9 @@
 // The oceans-and-places layer drawn into a real layer bitmap: pixels of the
 // list colours are read back.
-#include "render/places_layer.h"
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/layer_loaders.h"
+#include "render/places_layer.h"
 #include "tests/support/map_folder_setting.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,8 +34,8 @@ struct Layer {
     thread.DrawArea = ::DrawArea{0, 0, static_cast<float>(width), static_cast<float>(height)};
     thread.LayerImage = std::make_unique<platform::Bitmap>(width, height);
     thread.LayerGraphics = std::make_unique<platform::Surface>(*thread.LayerImage);
-    thread.LayerGraphics->FillRectangle(0xFF000000, platform::RectF{0, 0, static_cast<float>(width),
-                                                                    static_cast<float>(height)});
+    thread.LayerGraphics->FillRectangle(0xFF000000,
+                                        platform::RectF{0, 0, static_cast<float>(width), static_cast<float>(height)});
     thread.Engine->ViewRect = ViewOfSpan(span);
   }
   CVUVErir& Engine() { return *thread.Engine; }
@@ -44,7 +44,7 @@ struct Layer {
 };
 
 std::unique_ptr<COSMCityValues> MakePlace(int32_t lon, int32_t lat, const std::string& name,
-                                         const std::string& defaultName = "", int32_t placeClass = 1) {
+                                          const std::string& defaultName = "", int32_t placeClass = 1) {
   auto p = std::make_unique<COSMCityValues>();
   p->Lon = lon;
   p->Lat = lat;
@@ -94,14 +94,10 @@ TEST(PlacesLayer, EachListAppearsUpToItsSpan) {
     bool Ocean;
     bool Places[5];
   } cases[] = {
-      {900000001, true, {false, false, false, false, false}},
-      {900000000, true, {true, true, false, false, false}},
-      {140625001, false, {true, true, false, false, false}},
-      {140625000, false, {true, true, true, false, false}},
-      {14062501, false, {true, true, true, false, false}},
-      {14062500, false, {true, true, true, true, false}},
-      {8780001, false, {true, true, true, true, false}},
-      {8780000, false, {true, true, true, true, true}},
+      {900000001, true, {false, false, false, false, false}}, {900000000, true, {true, true, false, false, false}},
+      {140625001, false, {true, true, false, false, false}},  {140625000, false, {true, true, true, false, false}},
+      {14062501, false, {true, true, true, false, false}},    {14062500, false, {true, true, true, true, false}},
+      {8780001, false, {true, true, true, true, false}},      {8780000, false, {true, true, true, true, true}},
   };
   for (const Case& c : cases) {
     // One list at a time, so no name hides another.
@@ -162,7 +158,7 @@ TEST(PlacesLayer, FarPlacesAreNotDrawnAndBrokenNamesDoNoHarm) {
   CityList& list = layer.Engine().CityPlaces1;
   list.push_back(MakePlace(2147483647, -2147483647 - 1, "Weit"));
   list.push_back(MakePlace(0, 0, ""));
-  list.push_back(MakePlace(0, 2000000, "\xF0\x9F"));           // cut-off UTF-8
+  list.push_back(MakePlace(0, 2000000, "\xF0\x9F"));            // cut-off UTF-8
   list.push_back(MakePlace(0, -2000000, "&#65;&amp;&#;\xC4"));  // entities and a Latin-1 letter
   list.push_back(MakePlace(0, 3500000, std::string(1023, 'M')));
   layer.Draw();
@@ -288,7 +284,7 @@ TEST(PlacesLayerRealData, MotorwayShieldIsDrawnAtItsPlace) {
   layer.Draw();
   const Box shield = FindColour(layer.Image(), kBlue, kW / 2 - 40, kH / 2 - 20, kW / 2 + 40, kH / 2 + 20);
   ASSERT_GT(shield.Count, 20);
-  EXPECT_GT(FindColour(layer.Image(), 0xFFFFFFFF, shield.Left + 3, shield.Top + 3, shield.Right - 2, shield.Bottom - 2)
-                .Count,
-            3);
+  EXPECT_GT(
+      FindColour(layer.Image(), 0xFFFFFFFF, shield.Left + 3, shield.Top + 3, shield.Right - 2, shield.Bottom - 2).Count,
+      3);
 }

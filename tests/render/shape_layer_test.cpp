@@ -48,9 +48,7 @@ ShapePart Line(std::vector<mapset::ShapePoint> points) {
 
 class ShapeLayerTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    platform::SetDesktopClientRect({0, 0, kMapWidth, kMapHeight + 4});
-  }
+  void SetUp() override { platform::SetDesktopClientRect({0, 0, kMapWidth, kMapHeight + 4}); }
 
   void WriteShapes(const std::string& name, ShapeType type, const std::vector<ShapeRecord>& records) {
     std::ofstream(dir / name, std::ios::binary) << mapset::EncodeShapes(type, records).Shp;
@@ -187,7 +185,8 @@ TEST_F(ShapeLayerTest, RecordsInTheAreaMarginsAreDrawn) {
   // the drawing area; a state wholly east of the view lies in the margin.
   const COSMRect64 view = ViewAt(10, 50, 10000000);
   const double d = static_cast<double>(view.MaxLon - view.MinLon) / 100.0;  // world units
-  const double west = (static_cast<double>(view.MaxLon) + d) / 1e7, east = (static_cast<double>(view.MaxLon) + 4 * d) / 1e7;
+  const double west = (static_cast<double>(view.MaxLon) + d) / 1e7,
+               east = (static_cast<double>(view.MaxLon) + 4 * d) / 1e7;
   WriteStates({{{Ring(west, 49.9, east, 50.1)}, {}}});
   CVUVErir engine;
   Compose(engine, view);
@@ -214,8 +213,8 @@ TEST(DrawPolygonPart, OutlineThenEvenOddFill) {
   const platform::PointF square[] = {{5, 5}, {30, 5}, {30, 30}, {5, 30}};
   EXPECT_EQ(DrawPolygonPart(surface, square, 4, 0xFF0000FF, 0xFF00FF00, 3.0f, platform::DashStyle::Solid), 0);
   EXPECT_EQ(bmp.Pixel(17, 17), 0xFF00FF00u);
-  EXPECT_EQ(bmp.Pixel(17, 4), 0xFF0000FFu);   // outer half of the outline
-  EXPECT_EQ(bmp.Pixel(17, 6), 0xFF00FF00u);   // inner half covered by the fill
+  EXPECT_EQ(bmp.Pixel(17, 4), 0xFF0000FFu);  // outer half of the outline
+  EXPECT_EQ(bmp.Pixel(17, 6), 0xFF00FF00u);  // inner half covered by the fill
   EXPECT_EQ(bmp.Pixel(2, 2), kKey);
 
   const platform::PointF twice[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0}, {10, 0}, {10, 10}, {0, 10}};

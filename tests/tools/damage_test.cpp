@@ -27,7 +27,8 @@ class GpsDamage : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     folder_ = new TempFolder();
-    const ProgramOutcome made = RunProgram(kMapset, {"sample", "--out", QString::fromStdString(folder_->Path()), "--scale", "0.01"});
+    const ProgramOutcome made = RunProgram(
+        kMapset, {"sample", "--out", QString::fromStdString(folder_->Path()), "--scale", "0.01"});
     ASSERT_TRUE(made.Normal && made.Code == 0) << made.Errors;
     gps_ = new std::string(ReadFileBytes(folder_->Path() + "/musterland-fahrten.xml"));
     ASSERT_GT(gps_->size(), 1000u);
@@ -44,8 +45,9 @@ protected:
     const std::string out = folder_->Path() + "/damaged.png";
     WriteFileBytes(file, bytes);
     std::remove(out.c_str());
-    const ProgramOutcome o = RunProgram(kRender, {"--map-folder", QString::fromStdString(folder_->Path()), "--size", "320x160",
-                                    "--out", QString::fromStdString(out), "--gps", QString::fromStdString(file)});
+    const ProgramOutcome o = RunProgram(
+        kRender, {"--map-folder", QString::fromStdString(folder_->Path()), "--size", "320x160", "--out",
+                  QString::fromStdString(out), "--gps", QString::fromStdString(file)});
     EXPECT_TRUE(o.Normal) << what << ": " << o.Errors;
     EXPECT_TRUE(o.Code == 0 || o.Code == 2) << what << ": exit " << o.Code << "\n" << o.Errors;
     if (o.Code == 0) {

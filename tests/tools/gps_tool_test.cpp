@@ -41,8 +41,8 @@ TEST(GpsTool, ExportsAndImportsWithExitCodes) {
       << output;
   EXPECT_EQ(Count(ReadFileBytes(dir / "d.kml"), "<Placemark>"), 2u);  // the track and the location
 
-  ASSERT_EQ(RunBuiltProgram("quorvane-gps", "import '" + (dir / "all.gpx") + "' --out '" + (dir / "back.xml") +
-                                                "' --driver 'Fahrer X'",
+  ASSERT_EQ(RunBuiltProgram("quorvane-gps",
+                            "import '" + (dir / "all.gpx") + "' --out '" + (dir / "back.xml") + "' --driver 'Fahrer X'",
                             &output),
             0)
       << output;

@@ -59,7 +59,8 @@ TEST(Manual, HoldsEveryHeadingOfItsSource) {
   EXPECT_NE(ReadFileBytes(info).find("Pages:"), std::string::npos);
   ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + kManual + "' '" + text + "'").c_str()), 0);
   const std::string extracted = Squeezed(ReadFileBytes(text));
-  for (const std::string& heading : headings) EXPECT_NE(extracted.find(Squeezed(heading)), std::string::npos) << heading;
+  for (const std::string& heading : headings)
+    EXPECT_NE(extracted.find(Squeezed(heading)), std::string::npos) << heading;
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(RenderTool, WritesThePictureOfAMapSetAndView) {
   const QString out = QString::fromStdString(dir / "karte.png");
 
   ASSERT_EQ(RunTool({"--map-folder", QString::fromStdString(dir.Path()), "--size", "240x100", "--out", out, "--view",
-                 "-500000,-1000000,1000000,500000"}),
+                     "-500000,-1000000,1000000,500000"}),
             0);
   QImage picture(out);
   ASSERT_FALSE(picture.isNull());

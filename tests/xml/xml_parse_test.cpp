@@ -216,7 +216,7 @@ TEST(XmlReader, SinkReceivesTheDocumentElementsChildren) {
     size_t keptChildrenOfSecond;
   } cases[] = {
       {"<?xml?><olc><wpt/><upt/><x><y/></x></olc><tail><z/></tail>", {"wpt", "upt", "x"}, 0},
-      {"<olc><wpt/></olc>", {}, 0},  // no second node: nothing is the document element
+      {"<olc><wpt/></olc>", {}, 0},                                // no second node: nothing is the document element
       {"<!-- c --><\t><wpt/></\t><olc><upt/></olc>", {"upt"}, 0},  // a node trimmed to nothing is no node
   };
   for (const auto& c : cases) {

@@ -28,8 +28,8 @@ namespace {
 // One button picture, its face shown light grey as on a plain toolbar, at
 // twice its size so it reads well on paper.
 QImage ButtonPicture(const QImage& strip, int index) {
-  QImage picture =
-      strip.copy(index * kButtonImageWidth, 0, kButtonImageWidth, kButtonImageHeight).convertToFormat(QImage::Format_RGB32);
+  QImage picture = strip.copy(index * kButtonImageWidth, 0, kButtonImageWidth, kButtonImageHeight)
+                       .convertToFormat(QImage::Format_RGB32);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
       if (picture.pixel(x, y) == qRgb(0, 255, 255)) picture.setPixel(x, y, qRgb(236, 236, 236));

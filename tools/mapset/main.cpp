@@ -74,8 +74,9 @@ int Sample(int argc, char** argv) {
   const mapset::SampleSummary s = mapset::WriteSample(options);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("Musterland, seed %llu, scale %g: %s bytes in %s in %.1f s\n", static_cast<unsigned long long>(options.Seed),
-              options.Scale, mapset::Grouped(s.Bytes).c_str(), options.Folder.c_str(), seconds);
+  std::printf("Musterland, seed %llu, scale %g: %s bytes in %s in %.1f s\n",
+              static_cast<unsigned long long>(options.Seed), options.Scale, mapset::Grouped(s.Bytes).c_str(),
+              options.Folder.c_str(), seconds);
   std::printf("  %zu places, %zu roads between them, %zu states, %zu border pieces\n", s.Settlements, s.Roads, s.States,
               s.BorderPieces);
   std::printf("  layer  objects     points      named  parts  bytes\n");
@@ -83,8 +84,8 @@ int Sample(int argc, char** argv) {
     std::printf("  %5d  %9s  %9s  %9s  %5d  %s\n", l.FileNumber, mapset::Grouped(l.Objects).c_str(),
                 mapset::Grouped(l.Points).c_str(), mapset::Grouped(l.Named).c_str(), l.Parts,
                 mapset::Grouped(l.Bytes).c_str());
-  std::printf("  places: oceans %zu, c0 %zu, c1 %zu, c2 %zu, c3 %zu, c4 %zu, cs %zu, cs1 %zu\n", s.Places[0], s.Places[1],
-              s.Places[2], s.Places[3], s.Places[4], s.Places[5], s.Places[6], s.Places[7]);
+  std::printf("  places: oceans %zu, c0 %zu, c1 %zu, c2 %zu, c3 %zu, c4 %zu, cs %zu, cs1 %zu\n", s.Places[0],
+              s.Places[1], s.Places[2], s.Places[3], s.Places[4], s.Places[5], s.Places[6], s.Places[7]);
   std::printf("  road numbers: ss1 %zu, ss2 %zu, ss3 %zu\n", s.Symbols[0], s.Symbols[1], s.Symbols[2]);
   std::printf("  postcodes: %zu\n", s.Postcodes);
   std::printf("  bounds: %s to %s N, %s to %s E\n", mapset::Degrees(s.Bounds.MinLat).c_str(),

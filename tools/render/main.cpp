@@ -69,8 +69,8 @@ bool ParseNumber(const std::string& text, T& value) {
 
 bool ParseSize(const std::string& text, int& w, int& h) {
   const size_t x = text.find('x');
-  return x != std::string::npos && ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h) &&
-         w > 0 && h > 0 && w <= 20000 && h <= 20000;
+  return x != std::string::npos && ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h) && w > 0 &&
+         h > 0 && w <= 20000 && h <= 20000;
 }
 
 bool ParseView(const std::string& text, COSMRect64& view) {
@@ -142,7 +142,8 @@ std::string ApplyGpsChoices(CVUVErir& engine, const Options& o) {
   // The lists as the window fills them: the driver list is reordered here.
   const GpsComboTexts lists = FillFilterCombos(engine);
   if (o.Day >= static_cast<int>(lists.Days.size())) {
-    return "--day " + std::to_string(o.Day) + " is past the day list (" + std::to_string(lists.Days.size()) + " entries)";
+    return "--day " + std::to_string(o.Day) + " is past the day list (" + std::to_string(lists.Days.size()) +
+           " entries)";
   }
   if (o.Driver >= static_cast<int>(lists.Drivers.size())) {
     return "--driver " + std::to_string(o.Driver) + " is past the driver list (" +
@@ -171,9 +172,9 @@ bool HoldsMapSet(const std::string& folder) {
     if (platform::PathExists(files.ObjectsFile(n)) || platform::PathExists(files.IndexFile(n)) ||
         platform::PathExists(files.IndexPartsList(n)))
       return true;
-  for (SideFileKind kind : {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C1, SideFileKind::C2,
-                            SideFileKind::C3, SideFileKind::C4, SideFileKind::Cs, SideFileKind::Cs1, SideFileKind::Ss1,
-                            SideFileKind::Ss2, SideFileKind::Ss3})
+  for (SideFileKind kind :
+       {SideFileKind::Oceans, SideFileKind::C0, SideFileKind::C1, SideFileKind::C2, SideFileKind::C3, SideFileKind::C4,
+        SideFileKind::Cs, SideFileKind::Cs1, SideFileKind::Ss1, SideFileKind::Ss2, SideFileKind::Ss3})
     if (platform::PathExists(files.SideFile(kind))) return true;
   return platform::PathExists(files.BoundsFile()) || platform::PathExists(files.StatesShapeFile()) ||
          platform::PathExists(files.BordersShapeFile());

@@ -48,10 +48,11 @@ bool ParseCommandLine(const QStringList& arguments, Options& options, QString& e
 }
 
 QString UsageText() {
-  return QStringLiteral("Aufruf: quorvane-standorte [--map-folder ORDNER] DATEI.olc\n"
-                        "Bearbeitet die Standorte der Datei und speichert sie an derselben Stelle.\n"
-                        "Rückgabe: 0 gespeichert, 1 ohne Speichern beendet, 2 falscher Aufruf,\n"
-                        "3 Datei nicht lesbar.\n");
+  return QStringLiteral(
+      "Aufruf: quorvane-standorte [--map-folder ORDNER] DATEI.olc\n"
+      "Bearbeitet die Standorte der Datei und speichert sie an derselben Stelle.\n"
+      "Rückgabe: 0 gespeichert, 1 ohne Speichern beendet, 2 falscher Aufruf,\n"
+      "3 Datei nicht lesbar.\n");
 }
 
 int RunEditor(const Options& options) {

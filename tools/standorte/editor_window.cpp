@@ -25,7 +25,9 @@ namespace standorte {
 
 namespace {
 
-QString Path(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
+QString Path(const std::string& path) {
+  return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size()));
+}
 
 bool OnlyWhiteSpace(const std::string& bytes) {
   return std::all_of(bytes.begin(), bytes.end(),
@@ -101,7 +103,10 @@ bool LoadLocationFile(const std::string& path, OlcDocument& document, QString& m
 
 EditorWindow::EditorWindow(OlcDocument document, std::string path, PlaceFinder finder, const QString& finderNote,
                            QWidget* parent)
-    : QDialog(parent), document_(std::move(document)), path_(std::move(path)), finder_(std::move(finder)),
+    : QDialog(parent),
+      document_(std::move(document)),
+      path_(std::move(path)),
+      finder_(std::move(finder)),
       finderNote_(finderNote) {
   setWindowTitle(QStringLiteral("Standorte bearbeiten"));
   setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -220,7 +225,8 @@ void EditorWindow::DeleteSelected() {
     if (e.IsDeleted()) continue;  // the first deletion's date and user stay
     e.Field(OlcField::DeleteFlag) = "1";
     e.Field(OlcField::DeleteDate) = StoredText(now);
-    e.Field(OlcField::DeleteUser) = StoredText(QString::fromLocal8Bit(user.data(), static_cast<qsizetype>(user.size())));
+    e.Field(OlcField::DeleteUser) = StoredText(
+        QString::fromLocal8Bit(user.data(), static_cast<qsizetype>(user.size())));
     model_->RowChanged(row);
     changed = true;
   }

@@ -39,7 +39,7 @@ public:
   std::function<bool(LocationDialog&)> RunDialog;
   std::function<void(const QString&)> Warn;
   std::function<bool()> ConfirmDiscard;
-  std::function<QString()> Now;          // "dd.mm.yyyy hh:mm:ss", local time
+  std::function<QString()> Now;  // "dd.mm.yyyy hh:mm:ss", local time
   std::function<std::string()> UserName;
 
   QTableView* Table() const { return table_; }

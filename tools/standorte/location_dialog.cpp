@@ -128,8 +128,9 @@ LocationTexts LocationDialog::Texts() const {
 void LocationDialog::accept() {
   double degrees = 0;
   if (!ParseDegrees(lat_->text(), 90, degrees) || !ParseDegrees(lon_->text(), 180, degrees)) {
-    problem_->setText(QStringLiteral("Breite und Länge bitte als Gradzahlen angeben (Breite -90 bis 90, "
-                                     "Länge -180 bis 180)."));
+    problem_->setText(
+        QStringLiteral("Breite und Länge bitte als Gradzahlen angeben (Breite -90 bis 90, "
+                       "Länge -180 bis 180)."));
     return;
   }
   QDialog::accept();

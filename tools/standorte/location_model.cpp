@@ -10,8 +10,8 @@ namespace standorte {
 
 namespace {
 
-constexpr OlcField kColumnFields[] = {OlcField::Name,       OlcField::Location, OlcField::Zip, OlcField::AddLocation,
-                                      OlcField::AreaCode, OlcField::Type};
+constexpr OlcField kColumnFields[] = {OlcField::Name,        OlcField::Location, OlcField::Zip,
+                                      OlcField::AddLocation, OlcField::AreaCode, OlcField::Type};
 
 }  // namespace
 
@@ -54,8 +54,7 @@ QVariant LocationModel::data(const QModelIndex& index, int role) const {
         return font;
       }
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 

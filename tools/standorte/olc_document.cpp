@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kLine = "\r\n";
 
-constexpr const char* kFieldElements[kOlcFieldCount] = {
-    "id", "name", "location", "zip", "addlocation", "areacode", "type", "deleteflag", "deletedate", "deleteuser"};
+constexpr const char* kFieldElements[kOlcFieldCount] = {"id",       "name", "location",   "zip",        "addlocation",
+                                                        "areacode", "type", "deleteflag", "deletedate", "deleteuser"};
 
 int FieldOfElement(const std::string& name) {
   for (size_t i = 0; i < kOlcFieldCount; ++i)
@@ -213,8 +213,7 @@ bool OlcDocument::Take(CXMLParse& document, size_t first, size_t streamed, std::
   }
   if (olc == top.size()) return false;
   // A streamed element other than olc lost its children to the sink.
-  if (streamed < top.size() && streamed != olc && streamedEntries != nullptr && !streamedEntries->empty())
-    return false;
+  if (streamed < top.size() && streamed != olc && streamedEntries != nullptr && !streamedEntries->empty()) return false;
   before_.clear();
   after_.clear();
   entries_.clear();

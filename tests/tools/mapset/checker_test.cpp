@@ -177,11 +177,15 @@ TEST_F(CheckerTest, FindsEachKindOfDamage) {
       {"nul-byte", [&] { Edit(File("c4"), [](std::string& s) { s[s.size() / 2] = '\0'; }); }},
       {"bad-number", [&] { Edit(File("ss1"), [](std::string& s) { s.insert(FieldStart(s, 8), "x"); }); }},
       {"shp-header", [&] { Patch(Shape(states + ".shp"), 3, "\x0B"); }},
-      {"shp-header", [&] { Patch(Shape(borders + ".shp"), 24, Be32(static_cast<int32_t>(fs::file_size(Shape(borders + ".shp")) / 2 + 1))); }},
+      {"shp-header",
+       [&] {
+         Patch(Shape(borders + ".shp"), 24, Be32(static_cast<int32_t>(fs::file_size(Shape(borders + ".shp")) / 2 + 1)));
+       }},
       {"shp-record", [&] { Patch(Shape(states + ".shp"), 104, Be32(0x7FFFFFF0)); }},
       {"shp-record", [&] { Patch(Shape(states + ".shp"), 108 + 36, Le32(-1)); }},
       // The first point moves ten degrees east of its record's box.
-      {"shp-box", [&] {
+      {"shp-box",
+       [&] {
          std::string shp = ReadBackFile(Shape(states + ".shp"));
          const auto* content = reinterpret_cast<const unsigned char*>(shp.data()) + 108;
          const size_t first = 108 + 44 + 4 * static_cast<size_t>(platform::LoadLeI32(content + 36));
@@ -191,7 +195,8 @@ TEST_F(CheckerTest, FindsEachKindOfDamage) {
        }},
       {"shx-mismatch", [&] { Patch(Shape(states + ".shx"), 100, Be32(52)); }},
       // Eight bytes nobody uses after the first record; header and index still agree with the file.
-      {"shp-gap", [&] {
+      {"shp-gap",
+       [&] {
          const std::string shp = Shape(states + ".shp"), shx = Shape(states + ".shx");
          std::string bytes = ReadBackFile(shp), index = ReadBackFile(shx);
          const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -298,7 +303,8 @@ TEST_F(CheckerTest, SurvivesGarbageInEveryFile) {
       if (round == 2) {
         bytes.resize(random.Below(static_cast<uint32_t>(bytes.size())));
       } else {
-        for (int k = 0; k < 48; ++k) bytes[random.Below(static_cast<uint32_t>(bytes.size()))] = static_cast<char>(random.Next());
+        for (int k = 0; k < 48; ++k)
+          bytes[random.Below(static_cast<uint32_t>(bytes.size()))] = static_cast<char>(random.Next());
       }
       Overwrite(file.string(), bytes);
     }

@@ -49,14 +49,22 @@ TEST(ImportTables, WaysGetTheirLayerAndShieldList) {
     const char *Highway, *Railway, *Waterway;
     int File, Shields;
   } cases[] = {
-      {"motorway", nullptr, nullptr, 1, 1},      {"motorway_link", nullptr, nullptr, 12, 0},
-      {"trunk", nullptr, nullptr, 2, 2},         {"primary", nullptr, nullptr, 3, 2},
-      {"secondary", nullptr, nullptr, 4, 3},     {"tertiary_link", nullptr, nullptr, 56, 0},
-      {"residential", nullptr, nullptr, 7, 0},   {"footway", nullptr, nullptr, 67, 0},
-      {"cycleway", nullptr, nullptr, 71, 0},     {nullptr, "rail", nullptr, 70, 0},
-      {nullptr, "tram", nullptr, 72, 0},         {nullptr, nullptr, "river", 69, 0},
-      {nullptr, nullptr, "canal", 73, 0},        {"service", "rail", nullptr, 65, 0},  // road beats rail
-      {"proposed", nullptr, nullptr, 0, 0},      {nullptr, "abandoned", "stream", 0, 0},
+      {"motorway", nullptr, nullptr, 1, 1},
+      {"motorway_link", nullptr, nullptr, 12, 0},
+      {"trunk", nullptr, nullptr, 2, 2},
+      {"primary", nullptr, nullptr, 3, 2},
+      {"secondary", nullptr, nullptr, 4, 3},
+      {"tertiary_link", nullptr, nullptr, 56, 0},
+      {"residential", nullptr, nullptr, 7, 0},
+      {"footway", nullptr, nullptr, 67, 0},
+      {"cycleway", nullptr, nullptr, 71, 0},
+      {nullptr, "rail", nullptr, 70, 0},
+      {nullptr, "tram", nullptr, 72, 0},
+      {nullptr, nullptr, "river", 69, 0},
+      {nullptr, nullptr, "canal", 73, 0},
+      {"service", "rail", nullptr, 65, 0},  // road beats rail
+      {"proposed", nullptr, nullptr, 0, 0},
+      {nullptr, "abandoned", "stream", 0, 0},
       {"", "", "", 0, 0},
   };
   for (const Case& c : cases) {
@@ -77,10 +85,9 @@ TEST(ImportTables, ShieldTextsAreFittedToWhatTheViewerDraws) {
     const char* Text;  // "" = left out
     bool Adapted;
   } cases[] = {
-      {"A 5", "A 5", false},       {"L 600a", "L 600a", false},   {"St 2183", "St 2183", false},
-      {"St 21835", "St21835", true}, {"a 5", "A 5", true},        {"B  27", "B 27", true},
-      {"E 52 E 60", "E52E60", true}, {"Kreisstraße 12", "", false}, {"(A 5)", "", false},
-      {"Ü 1", "", false},          {"12", "12", false},
+      {"A 5", "A 5", false}, {"L 600a", "L 600a", false}, {"St 2183", "St 2183", false}, {"St 21835", "St21835", true},
+      {"a 5", "A 5", true},  {"B  27", "B 27", true},     {"E 52 E 60", "E52E60", true}, {"Kreisstraße 12", "", false},
+      {"(A 5)", "", false},  {"Ü 1", "", false},          {"12", "12", false},
   };
   for (const Case& c : cases) {
     bool adapted = true;
@@ -107,9 +114,9 @@ TEST(ImportTables, PlacesGoToTheirListsWithPopulationAsNumber) {
   struct Case {
     const char* Text;
     double Value;
-  } cases[] = {{"160355", 160355},   {"160,355", 160355}, {"1.234.567", 1234567}, {"ca. 1200", 1200},
-               {"12.5", 12},         {"", 0},             {"viele", 0},           {"1 200", 1200},
-               {"99999999999999", 0}};
+  } cases[] = {{"160355", 160355}, {"160,355", 160355}, {"1.234.567", 1234567},
+               {"ca. 1200", 1200}, {"12.5", 12},        {"", 0},
+               {"viele", 0},       {"1 200", 1200},     {"99999999999999", 0}};
   for (const Case& c : cases) EXPECT_EQ(PopulationValue(c.Text), c.Value) << c.Text;
 }
 
@@ -117,8 +124,8 @@ TEST(ImportTables, PlacesGoToTheirListsWithPopulationAsNumber) {
 std::vector<GeoPoint> Road(double lat, double lon0, double lon1, int points) {
   std::vector<GeoPoint> road;
   for (int i = 0; i < points; ++i)
-    road.push_back({static_cast<int32_t>(lat * 1e7),
-                    static_cast<int32_t>((lon0 + (lon1 - lon0) * i / (points - 1)) * 1e7)});
+    road.push_back(
+        {static_cast<int32_t>(lat * 1e7), static_cast<int32_t>((lon0 + (lon1 - lon0) * i / (points - 1)) * 1e7)});
   return road;
 }
 
@@ -162,8 +169,8 @@ std::string FixtureXml() {
   std::string xml = "<?xml version='1.0' encoding='UTF-8'?>\n<osm version='0.6' generator='test'>\n";
   auto node = [&](int id, double lat, double lon, const std::string& tags = "") {
     char text[200];
-    std::snprintf(text, sizeof text, " <node id='%d' version='1' timestamp='2024-05-06T07:08:09Z' lat='%.7f' lon='%.7f'",
-                  id, lat, lon);
+    std::snprintf(text, sizeof text,
+                  " <node id='%d' version='1' timestamp='2024-05-06T07:08:09Z' lat='%.7f' lon='%.7f'", id, lat, lon);
     xml += text;
     xml += tags.empty() ? "/>\n" : ">" + tags + "</node>\n";
   };
@@ -340,10 +347,10 @@ TEST_F(ImportFixture, BuildsAConsistentSetTheViewerReads) {
   const std::string bounds = ReadBackFile(files.BoundsFile());
   ASSERT_EQ(bounds.size(), 16u);
   const auto* b = reinterpret_cast<const uint8_t*>(bounds.data());
-  EXPECT_EQ(platform::LoadLeI32(b), 493900000);       // Vaduz, the southernmost
-  EXPECT_EQ(platform::LoadLeI32(b + 4), 86000000);    // the motorway's start (the border is no object)
-  EXPECT_EQ(platform::LoadLeI32(b + 8), 494300000);   // the village
-  EXPECT_EQ(platform::LoadLeI32(b + 12), 90000000);   // the motorway's end
+  EXPECT_EQ(platform::LoadLeI32(b), 493900000);      // Vaduz, the southernmost
+  EXPECT_EQ(platform::LoadLeI32(b + 4), 86000000);   // the motorway's start (the border is no object)
+  EXPECT_EQ(platform::LoadLeI32(b + 8), 494300000);  // the village
+  EXPECT_EQ(platform::LoadLeI32(b + 12), 90000000);  // the motorway's end
   const std::string info = ReadBackFile(files.InfoFile());
   EXPECT_NE(info.find("region"), std::string::npos);
   EXPECT_NE(info.find("2024-05-06"), std::string::npos);
@@ -477,7 +484,8 @@ TEST_F(ImportFixture, ReplacesOnlyAnEarlierMapSet) {
 
 TEST_F(ImportFixture, CommandLine) {
   std::string out;
-  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set") + "' --name 'Rhein Neckar'", &out), 0) << out;
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set") + "' --name 'Rhein Neckar'", &out), 0)
+      << out;
   EXPECT_NE(out.find("Rhein Neckar"), std::string::npos) << out;
   EXPECT_NE(out.find("ways cut at the extract's edge"), std::string::npos) << out;
   EXPECT_EQ(RunMapsetTool("check '" + (folder_ / "set") + "'"), 0);
@@ -573,14 +581,15 @@ TEST_P(RealExtract, ImportsChecksAndRenders) {
   EXPECT_GT(drawn, int64_t{image.width()} * image.height() / 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedData, RealExtract,
-                         ::testing::Values(RealCase{"liechtenstein-2013-08-03.osm.pbf", {}, {"Schaan", "Triesen", "Balzers", "Vaduz"}},
-                                           RealCase{"north-bayreuth.osm.pbf", {"A 70", "A 9", "B 85"}, {}},
-                                           RealCase{"heidelberg.test.osm.pbf", {"A 5", "B 37"}, {}}),
-                         [](const auto& info) {
-                           std::string name = info.param.File;
-                           return name.substr(0, name.find_first_of(".-"));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SharedData, RealExtract,
+    ::testing::Values(RealCase{"liechtenstein-2013-08-03.osm.pbf", {}, {"Schaan", "Triesen", "Balzers", "Vaduz"}},
+                      RealCase{"north-bayreuth.osm.pbf", {"A 70", "A 9", "B 85"}, {}},
+                      RealCase{"heidelberg.test.osm.pbf", {"A 5", "B 37"}, {}}),
+    [](const auto& info) {
+      std::string name = info.param.File;
+      return name.substr(0, name.find_first_of(".-"));
+    });
 
 // Coordinates beyond the world are taken out before the reader library sees
 // them; a tag value or comment that merely looks like one stays as it is.
@@ -626,13 +635,14 @@ TEST_F(ImportFixture, AbsurdCoordinatesAreSkippedAndNeverStretchTheBounds) {
   std::string xml = FixtureXml();
   const size_t ways = xml.find(" <way");
   ASSERT_NE(ways, std::string::npos);
-  xml.insert(ways,
-             " <node id='900' lat='1e80' lon='8.6'/>\n"
-             " <node id='901' lat='49.4' lon='-1e80'/>\n"
-             " <node id='902' lat='0.00000001e30' lon='1e30'><tag k='place' v='city'/><tag k='name' v='Nirgendwo'/></node>\n"
-             " <node id='903' lat='-95' lon='8.6'/>\n"
-             " <way id='990' version='1'><nd ref='1'/><nd ref='900'/><nd ref='901'/><nd ref='2'/>"
-             "<tag k='highway' v='primary'/></way>\n");
+  xml.insert(
+      ways,
+      " <node id='900' lat='1e80' lon='8.6'/>\n"
+      " <node id='901' lat='49.4' lon='-1e80'/>\n"
+      " <node id='902' lat='0.00000001e30' lon='1e30'><tag k='place' v='city'/><tag k='name' v='Nirgendwo'/></node>\n"
+      " <node id='903' lat='-95' lon='8.6'/>\n"
+      " <way id='990' version='1'><nd ref='1'/><nd ref='900'/><nd ref='901'/><nd ref='2'/>"
+      "<tag k='highway' v='primary'/></way>\n");
   const std::string bad = folder_ / "absurd.osm";
   WriteWholeFile(bad, xml);
   gzFile gz = gzopen((folder_ / "absurd.osm.gz").c_str(), "wb");
@@ -695,7 +705,8 @@ TEST_F(ImportFixture, AShapefileThatContributesNothingIsNamedInAWarning) {
 
   // The command says so on standard error too, and still succeeds.
   std::string out;
-  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set2") + "' --states '" + states + "'", &out), 0);
+  EXPECT_EQ(RunMapsetTool("import '" + input_ + "' --out '" + (folder_ / "set2") + "' --states '" + states + "'", &out),
+            0);
   EXPECT_NE(out.find("quorvane-mapset: warning: --states '" + states + "' contributes nothing"), std::string::npos)
       << out;
 }

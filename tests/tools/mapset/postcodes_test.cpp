@@ -19,7 +19,7 @@ TEST(ImportPostcodesTest, SplitPostcodes) {
   EXPECT_EQ(SplitPostcodes("SW1A 1AA"), std::vector<std::string>({"SW1A 1AA"}));
   EXPECT_TRUE(SplitPostcodes("").empty());
   EXPECT_TRUE(SplitPostcodes(";;").empty());
-  EXPECT_TRUE(SplitPostcodes("12345678901234567").empty());     // too long
+  EXPECT_TRUE(SplitPostcodes("12345678901234567").empty());                              // too long
   EXPECT_EQ(SplitPostcodes("1234\xC3\xA4;99999"), std::vector<std::string>({"99999"}));  // other bytes
 }
 

@@ -72,7 +72,8 @@ SampleSummary SampleTest::summary_;
 
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {
   std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = ReadBackFile(e.path().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    out[e.path().filename().string()] = ReadBackFile(e.path().string());
   return out;
 }
 
@@ -187,7 +188,8 @@ TEST_F(SampleTest, RoadNumbersStandOnTheirRoads) {
   const auto layers = LoadedLayers();
   const char* prefixes[3] = {"AD", "BS", "LR"};  // Musterland's and Ranovien's letters per list
   for (int list = 0; list < 3; ++list) {
-    const MapLayerData& road = *layers[kObjectLayerFileNumbers.size() - 1 - 2 * static_cast<size_t>(list)];  // files 1, 2, 3
+    const MapLayerData& road =
+        *layers[kObjectLayerFileNumbers.size() - 1 - 2 * static_cast<size_t>(list)];  // files 1, 2, 3
     std::map<int64_t, ObjectIndexRecord> records;
     ForEachIndexRecord(road, {-900000000, -1800000000, 900000000, 1800000000},
                        [&](const ObjectIndexRecord& r) { records[r.ObjectId] = r; });
@@ -274,8 +276,9 @@ TEST_F(SampleTest, GpsPositionsLieOnTheRoads) {
     ForEachIndexRecord(*layer, {-900000000, -1800000000, 900000000, 1800000000}, [&](const ObjectIndexRecord& r) {
       ASSERT_TRUE(ReadObjectRecord(*layer, r, buffer.data(), kObjectBufferSize));
       for (uint32_t i = 1; i < r.PointCount; ++i) {
-        const std::array<double, 4> s = {double(ObjectPointLon(buffer.data(), i - 1)), double(ObjectPointLat(buffer.data(), i - 1)),
-                                         double(ObjectPointLon(buffer.data(), i)), double(ObjectPointLat(buffer.data(), i))};
+        const std::array<double, 4> s = {
+            double(ObjectPointLon(buffer.data(), i - 1)), double(ObjectPointLat(buffer.data(), i - 1)),
+            double(ObjectPointLon(buffer.data(), i)), double(ObjectPointLat(buffer.data(), i))};
         for (int64_t cx = int64_t(std::min(s[0], s[2])) / kCell; cx <= int64_t(std::max(s[0], s[2])) / kCell; ++cx)
           for (int64_t cy = int64_t(std::min(s[1], s[3])) / kCell; cy <= int64_t(std::max(s[1], s[3])) / kCell; ++cy)
             cells[{cx, cy}].push_back(s);
@@ -343,9 +346,16 @@ TEST_F(SampleTest, CommandLine) {
   std::string out;
   EXPECT_EQ(RunMapsetTool("", &out), 2);
   EXPECT_NE(out.find("usage: quorvane-mapset"), std::string::npos);
-  const char* bad[] = {"frobnicate", "sample", "sample --out", "sample --out x --scale 0", "sample --out x --scale 1001",
-                       "sample --out x --scale abc", "sample --out x --seed -1", "sample --out x --colour red",
-                       "check", "check a b"};
+  const char* bad[] = {"frobnicate",
+                       "sample",
+                       "sample --out",
+                       "sample --out x --scale 0",
+                       "sample --out x --scale 1001",
+                       "sample --out x --scale abc",
+                       "sample --out x --seed -1",
+                       "sample --out x --colour red",
+                       "check",
+                       "check a b"};
   for (const char* args : bad) EXPECT_EQ(RunMapsetTool(args), 2) << args;
   EXPECT_EQ(RunMapsetTool("--help", &out), 0);
 

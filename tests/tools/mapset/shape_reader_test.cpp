@@ -75,7 +75,9 @@ Set SampleSet() {
 
 // The byte where record i's content starts, by the index.
 size_t Content(const Set& set, size_t i) {
-  return 2 * static_cast<size_t>(platform::LoadBeI32(reinterpret_cast<const unsigned char*>(set.Shx.data()) + 100 + 8 * i)) + 8;
+  return 2 * static_cast<size_t>(
+                 platform::LoadBeI32(reinterpret_cast<const unsigned char*>(set.Shx.data()) + 100 + 8 * i)) +
+         8;
 }
 
 TEST(ShapeReader, ReadsBackWhatTheWriterWrote) {
@@ -125,8 +127,7 @@ TEST(ShapeReader, IndexFindsRecordsBehindUnusedBytes) {
   const size_t gapAt = Content(set, 1) - 8;
   set.Shp.insert(gapAt, 10, '\0');
   SetBeI32(set.Shp, 24, static_cast<int32_t>(set.Shp.size() / 2));
-  for (size_t i = 1; i < 4; ++i)
-    SetBeI32(set.Shx, 100 + 8 * i, static_cast<int32_t>((Content(set, i) - 8 + 10) / 2));
+  for (size_t i = 1; i < 4; ++i) SetBeI32(set.Shx, 100 + 8 * i, static_cast<int32_t>((Content(set, i) - 8 + 10) / 2));
 
   ShapeFileData data;
   std::string error;
@@ -148,8 +149,8 @@ TEST(ShapeReader, DamagedInputs) {
   struct Case {
     const char* Name;
     std::function<void(Set&)> Damage;
-    bool Read;         // false: the whole read fails
-    size_t Records;    // read
+    bool Read;       // false: the whole read fails
+    size_t Records;  // read
     int64_t Skipped;
     size_t Fields;
   };
@@ -159,8 +160,7 @@ TEST(ShapeReader, DamagedInputs) {
       {"wrong file code", [](Set& s) { SetBeI32(s.Shp, 0, 9993); }, false, 0, 0, 0},
       {"point shapes", [](Set& s) { SetLeI32(s.Shp, 32, 1); }, false, 0, 0, 0},
       {"content too short for a polygon", [](Set& s) { SetBeI32(s.Shp, Content(s, 0) - 4, 10); }, true, 3, 1, 2},
-      {"content length past the end",
-       [](Set& s) { SetBeI32(s.Shp, Content(s, 3) - 4, 1 << 30); }, true, 3, 1, 2},
+      {"content length past the end", [](Set& s) { SetBeI32(s.Shp, Content(s, 3) - 4, 1 << 30); }, true, 3, 1, 2},
       {"parts negative", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 36, -1); }, true, 3, 1, 2},
       {"part starts not rising", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 48, 0); }, true, 3, 1, 2},
       {"part start past the points", [](Set& s) { SetLeI32(s.Shp, Content(s, 2) + 48, 12); }, true, 3, 1, 2},

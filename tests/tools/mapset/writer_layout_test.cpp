@@ -41,7 +41,9 @@ TEST(WriterLayout, IndexRecordObjectRecordNamesLineAndEntry) {
   const GeoPoint points[] = {{501234567, 101234567}, {501234000, 101240000}};
   ObjectName name;
   name.Kind = "residential";
-  name.Name = "Lindenstra\xC3\x9F" "e";
+  name.Name =
+      "Lindenstra\xC3\x9F"
+      "e";
   name.Display = name.Name;
   EXPECT_EQ(layer.AddWithId(0x100000002, points, name), 0x100000002);
   const LayerSummary summary = layer.Finish();
@@ -57,13 +59,15 @@ TEST(WriterLayout, IndexRecordObjectRecordNamesLineAndEntry) {
                    {0x87, 0x3B, 0xE0, 0x1D},                          // MaxLat 501,234,567
                    {0xC0, 0xCC, 0x08, 0x06},                          // MaxLon 101,240,000
                    {0, 0, 0, 0, 0, 0, 0, 0}}));                       // DataOffset 0
-  EXPECT_EQ(ReadBackFile(base + "s7"),
-            Bytes({{0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00},  // header: id,
-                   {0x02, 0x00, 0x00, 0x00},                          // point count,
-                   {0x07, 0x00, 0x00, 0x00},                          // class
-                   {0x87, 0x3B, 0xE0, 0x1D, 0x87, 0xB7, 0x08, 0x06},  // latitude, longitude
-                   {0x50, 0x39, 0xE0, 0x1D, 0xC0, 0xCC, 0x08, 0x06}}));
-  EXPECT_EQ(ReadBackFile(base + "wn7"), "4294967298\t7\tresidential\t\tLindenstra\xC3\x9F" "e\t\tLindenstra\xC3\x9F" "e\t\n");
+  EXPECT_EQ(ReadBackFile(base + "s7"), Bytes({{0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00},  // header: id,
+                                              {0x02, 0x00, 0x00, 0x00},                          // point count,
+                                              {0x07, 0x00, 0x00, 0x00},                          // class
+                                              {0x87, 0x3B, 0xE0, 0x1D, 0x87, 0xB7, 0x08, 0x06},  // latitude, longitude
+                                              {0x50, 0x39, 0xE0, 0x1D, 0xC0, 0xCC, 0x08, 0x06}}));
+  EXPECT_EQ(ReadBackFile(base + "wn7"),
+            "4294967298\t7\tresidential\t\tLindenstra\xC3\x9F"
+            "e\t\tLindenstra\xC3\x9F"
+            "e\t\n");
   EXPECT_EQ(ReadBackFile(base + "wni7"), Bytes({{0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}, kZero8}));
 }
 
@@ -158,23 +162,35 @@ TEST(WriterLayout, ShapefileHeaderAndPolylineRecord) {
   record.Parts.push_back({{{10.5, 50.25}, {11.0, 50.75}}, false});
   const ShapefileBytes files = EncodeShapes(ShapeType::PolyLine, {record});
   const auto header = [](int lengthWords) {
-    return Bytes({{0x00, 0x00, 0x27, 0x0A},                  // file code 9994, big-endian
+    return Bytes({{0x00, 0x00, 0x27, 0x0A},  // file code 9994, big-endian
                   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                  {0, 0, 0, lengthWords},                    // file length in 16-bit words, big-endian
-                  {0xE8, 0x03, 0x00, 0x00},                  // version 1000, little-endian
-                  {0x03, 0x00, 0x00, 0x00},                  // shape type 3
-                  k10_5, k50_25, k11_0, k50_75,              // Xmin Ymin Xmax Ymax
-                  kZero8, kZero8, kZero8, kZero8});
+                  {0, 0, 0, lengthWords},    // file length in 16-bit words, big-endian
+                  {0xE8, 0x03, 0x00, 0x00},  // version 1000, little-endian
+                  {0x03, 0x00, 0x00, 0x00},  // shape type 3
+                  k10_5,
+                  k50_25,
+                  k11_0,
+                  k50_75,  // Xmin Ymin Xmax Ymax
+                  kZero8,
+                  kZero8,
+                  kZero8,
+                  kZero8});
   };
   // 100 header bytes, 8 record header bytes and 80 content bytes: 188 bytes, 94 words.
-  EXPECT_EQ(files.Shp, header(94) + Bytes({{0x00, 0x00, 0x00, 0x01},   // record number 1, big-endian
-                                           {0x00, 0x00, 0x00, 0x28},   // content 40 words, big-endian
-                                           {0x03, 0x00, 0x00, 0x00},   // PolyLine
-                                           k10_5, k50_25, k11_0, k50_75,
-                                           {0x01, 0x00, 0x00, 0x00},   // NumParts
-                                           {0x02, 0x00, 0x00, 0x00},   // NumPoints
-                                           {0x00, 0x00, 0x00, 0x00},   // part 0 starts at point 0
-                                           k10_5, k50_25, k11_0, k50_75}));
+  EXPECT_EQ(files.Shp, header(94) + Bytes({{0x00, 0x00, 0x00, 0x01},  // record number 1, big-endian
+                                           {0x00, 0x00, 0x00, 0x28},  // content 40 words, big-endian
+                                           {0x03, 0x00, 0x00, 0x00},  // PolyLine
+                                           k10_5,
+                                           k50_25,
+                                           k11_0,
+                                           k50_75,
+                                           {0x01, 0x00, 0x00, 0x00},  // NumParts
+                                           {0x02, 0x00, 0x00, 0x00},  // NumPoints
+                                           {0x00, 0x00, 0x00, 0x00},  // part 0 starts at point 0
+                                           k10_5,
+                                           k50_25,
+                                           k11_0,
+                                           k50_75}));
   // The index: the same header with its own length (108 bytes, 54 words), then offset 50 words and length 40 words.
   EXPECT_EQ(files.Shx, header(54) + Bytes({{0x00, 0x00, 0x00, 0x32}, {0x00, 0x00, 0x00, 0x28}}));
 }
@@ -189,7 +205,9 @@ TEST(WriterLayout, PolygonRingsAreClosedAndTurnedByRole) {
   ASSERT_EQ(platform::LoadLeI32(content + 36), 2);
   ASSERT_EQ(platform::LoadLeI32(content + 40), 9);  // 5 + 4 points after closing
   EXPECT_EQ(platform::LoadLeI32(content + 48), 5);
-  auto point = [&](int i) { return std::make_pair(platform::LoadLeF64(content + 52 + 16 * i), platform::LoadLeF64(content + 60 + 16 * i)); };
+  auto point = [&](int i) {
+    return std::make_pair(platform::LoadLeF64(content + 52 + 16 * i), platform::LoadLeF64(content + 60 + 16 * i));
+  };
   // Outer ring clockwise: from (0,0) up to (0,4) first.
   EXPECT_EQ(point(0), std::make_pair(0.0, 0.0));
   EXPECT_EQ(point(1), std::make_pair(0.0, 4.0));
@@ -202,7 +220,10 @@ TEST(WriterLayout, PolygonRingsAreClosedAndTurnedByRole) {
 
 TEST(WriterLayout, AttributeTableHeaderAndRow) {
   ShapeRecord record;
-  record.Values = {"S\xC3\xBC" "dland", "7"};
+  record.Values = {
+      "S\xC3\xBC"
+      "dland",
+      "7"};
   const std::string dbf = EncodeDbf({{"name", 'C', 10, 0}, {"rank", 'N', 3, 0}}, {record}, {2025, 2, 14});
   ASSERT_EQ(dbf.size(), 32u + 64 + 1 + 14 + 1);
   EXPECT_EQ(dbf.substr(0, 12), Bytes({{0x03, 125, 2, 14}, {1, 0, 0, 0}, {97, 0}, {14, 0}}));
@@ -210,7 +231,9 @@ TEST(WriterLayout, AttributeTableHeaderAndRow) {
   EXPECT_EQ(static_cast<int>(dbf[48]), 10);
   EXPECT_EQ(dbf[96], '\x0D');
   // Text left-aligned and padded to 10 bytes, the number right-aligned in 3.
-  EXPECT_EQ(dbf.substr(97), " S\xC3\xBC" "dland    7\x1A");
+  EXPECT_EQ(dbf.substr(97),
+            " S\xC3\xBC"
+            "dland    7\x1A");
 }
 
 TEST(WriterLayout, GpsPositionAsTheExporterWritesIt) {
@@ -237,8 +260,7 @@ TEST(WriterLayout, GpsPositionAsTheExporterWritesIt) {
 TEST(WriterLayout, GpsDegreesReadBackExactlyAsTheViewerConvertsThem) {
   const std::pair<int32_t, const char*> rows[] = {
       {509271000, "50.9271000"}, {490000040, "49.00000405"},  // seven decimals would read back 490,000,039
-      {1, "0.0000001"},          {-1, "-0.0000001"},           {0, "0.0000000"},
-      {-1234567891, "-123.4567891"}};
+      {1, "0.0000001"},          {-1, "-0.0000001"},         {0, "0.0000000"}, {-1234567891, "-123.4567891"}};
   for (auto [value, text] : rows) {
     EXPECT_EQ(FormatGpsDegrees(value), text);
     EXPECT_EQ(static_cast<int32_t>(std::strtod(text, nullptr) * 10000000.0), value) << text;
@@ -303,9 +325,17 @@ TEST(WriterLayout, NameTextForms) {
       {"M\xC3\xBCller & S\xC3\xB6hne", TextForm::Utf8, "M\xC3\xBCller &amp; S\xC3\xB6hne"},
       // A letter at the end, or before another non-ASCII letter, would not read back as Latin-1.
       {"Gro\xC3\x9F", TextForm::Latin1, "Gro\xC3\x9F"},
-      {"Gr\xC3\xBC\xC3\x9F" "e", TextForm::Latin1, "Gr\xC3\xBC\xDF" "e"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       TextForm::Latin1,
+       "Gr\xC3\xBC\xDF"
+       "e"},
       // Letters beyond the German ones stay UTF-8 in either form.
-      {"\xC4\x8C" "ern\xC3\xA1", TextForm::Latin1, "\xC4\x8C" "ern\xC3\xA1"},
+      {"\xC4\x8C"
+       "ern\xC3\xA1",
+       TextForm::Latin1,
+       "\xC4\x8C"
+       "ern\xC3\xA1"},
       {"Zum Ochs'n \"<>\"", TextForm::Utf8, "Zum Ochs&apos;n &quot;&lt;&gt;&quot;"},
   };
   for (const Row& r : rows) EXPECT_EQ(EncodeMapText(r.Utf8, r.Form), r.Stored) << r.Utf8;

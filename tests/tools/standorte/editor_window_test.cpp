@@ -38,18 +38,11 @@ const std::string kHeader = "<olc version=\"1.1\" creator=\" MELVO-Trevisk https
 std::string Block(const std::string& lat, const std::string& lon, const std::string& id, const std::string& name,
                   const std::string& location, const std::string& zip, const std::string& type,
                   const std::string& flag = "", const std::string& date = "", const std::string& user = "") {
-  return "  <wpt lat=\"" + lat + "\" lon=\"" + lon + "\">\r\n" +
-         "    <id>" + id + "</id>\r\n" +
-         "    <name>" + name + "</name>\r\n" +
-         "    <location>" + location + "</location>\r\n" +
-         "    <zip>" + zip + "</zip>\r\n" +
-         "    <addlocation></addlocation>\r\n" +
-         "    <areacode></areacode>\r\n" +
-         "    <type>" + type + "</type>\r\n" +
-         "    <deleteflag>" + flag + "</deleteflag>\r\n" +
-         "    <deletedate>" + date + "</deletedate>\r\n" +
-         "    <deleteuser>" + user + "</deleteuser>\r\n" +
-         "  </wpt>\r\n";
+  return "  <wpt lat=\"" + lat + "\" lon=\"" + lon + "\">\r\n" + "    <id>" + id + "</id>\r\n" + "    <name>" + name +
+         "</name>\r\n" + "    <location>" + location + "</location>\r\n" + "    <zip>" + zip + "</zip>\r\n" +
+         "    <addlocation></addlocation>\r\n" + "    <areacode></areacode>\r\n" + "    <type>" + type + "</type>\r\n" +
+         "    <deleteflag>" + flag + "</deleteflag>\r\n" + "    <deletedate>" + date + "</deletedate>\r\n" +
+         "    <deleteuser>" + user + "</deleteuser>\r\n" + "  </wpt>\r\n";
 }
 
 const std::string kDepot = Block("50.9271000", "11.5892000", "1", "Depot", "Musterstadt", "12345", "Depot");
@@ -57,11 +50,12 @@ const std::string kCustomer = Block("51.0000000", "-0.1234567", "2", "B&amp;K Ba
 
 PlaceFinder Finder() {
   PostcodeList list;
-  ParsePostcodeText("12345\tMusterstadt\t509271000\t115892000\n"
-                    "12399\tMusterstadt\t509300000\t115900000\n"
-                    "54321\tMüsterdorf\t501234567\t101234567\n"
-                    "\tAm Musterhof\t502000000\t102000000\n",
-                    list);
+  ParsePostcodeText(
+      "12345\tMusterstadt\t509271000\t115892000\n"
+      "12399\tMusterstadt\t509300000\t115900000\n"
+      "54321\tMüsterdorf\t501234567\t101234567\n"
+      "\tAm Musterhof\t502000000\t102000000\n",
+      list);
   return PlaceFinder(std::move(list));
 }
 
@@ -130,14 +124,15 @@ TEST_F(EditorTest, AddByPlaceNameDeleteAndSave) {
   EXPECT_EQ(window->result(), QDialog::Accepted);
   EXPECT_TRUE(warnings_.empty());
 
-  const std::string expected =
-      kHeader +
-      Block("50.9271000", "11.5892000", "1", "Depot", "Musterstadt", "12345", "Depot", "1", "16.12.2026 09:05:07",
-            "disponent") +
-      kCustomer +
-      Block("50.1234567", "10.1234567", "", "Neukunde &lt;S\xC3\xBC" "d&gt; &amp; Co", "M\xC3\xBCsterdorf", "54321",
-            "Kunde") +
-      "</olc>\r\n";
+  const std::string expected = kHeader +
+                               Block("50.9271000", "11.5892000", "1", "Depot", "Musterstadt", "12345", "Depot", "1",
+                                     "16.12.2026 09:05:07", "disponent") +
+                               kCustomer +
+                               Block("50.1234567", "10.1234567", "",
+                                     "Neukunde &lt;S\xC3\xBC"
+                                     "d&gt; &amp; Co",
+                                     "M\xC3\xBCsterdorf", "54321", "Kunde") +
+                               "</olc>\r\n";
   EXPECT_EQ(ReadFileBytes(path_), expected);
 }
 
@@ -213,11 +208,11 @@ TEST_F(EditorTest, DialogRefusesPositionsThatAreNoDegrees) {
 }
 
 TEST_F(EditorTest, UnknownFieldsSurviveASave) {
-  const std::string file =
-      "<?xml version=\"1.0\"?>\r\n" + kHeader +
-      "  <wpt lat=\"50.0000000\" lon=\"10.0000000\" icon=\"lager\">\r\n" + kDepot.substr(kDepot.find("    <id>"), kDepot.find("  </wpt>") - kDepot.find("    <id>")) +
-      "    <oeffnungszeiten>Mo-Fr 7-16</oeffnungszeiten>\r\n  </wpt>\r\n" +
-      "  <notiz text=\"nicht anzeigen\"/>\r\n" + kCustomer + "</olc>\r\n";
+  const std::string file = "<?xml version=\"1.0\"?>\r\n" + kHeader +
+                           "  <wpt lat=\"50.0000000\" lon=\"10.0000000\" icon=\"lager\">\r\n" +
+                           kDepot.substr(kDepot.find("    <id>"), kDepot.find("  </wpt>") - kDepot.find("    <id>")) +
+                           "    <oeffnungszeiten>Mo-Fr 7-16</oeffnungszeiten>\r\n  </wpt>\r\n" +
+                           "  <notiz text=\"nicht anzeigen\"/>\r\n" + kCustomer + "</olc>\r\n";
   WriteFileBytes(path_, file);
   auto window = Open();
   ASSERT_EQ(window->Model()->rowCount(), 2);  // the note is no location

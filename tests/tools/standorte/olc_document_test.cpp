@@ -14,7 +14,9 @@ std::string Block(const std::string& lat, const std::string& lon, const std::str
                   const std::string& extra = std::string()) {
   return "  <wpt lat=\"" + lat + "\" lon=\"" + lon + "\">\r\n" +
          "    <id>7</id>\r\n"
-         "    <name>" + name + "</name>\r\n"
+         "    <name>" +
+         name +
+         "</name>\r\n"
          "    <location>Musterstadt</location>\r\n"
          "    <zip>12345</zip>\r\n"
          "    <addlocation></addlocation>\r\n"
@@ -51,9 +53,9 @@ TEST(OlcDocumentTest, CoordinateTexts) {
     const char* In;
     const char* Out;
   } cases[] = {
-      {"50.9271", "50.9271000"},   {"51,5", "51.5000000"},      {"-0.1234567", "-0.1234567"},
-      {"", "0.0000000"},           {"12abc", "12abc"},          {"1e400", "1e400"},
-      {"2000", "2000"},            {"0.12345678", "0.1234568"}, {"-180", "-180.0000000"},
+      {"50.9271", "50.9271000"}, {"51,5", "51.5000000"},      {"-0.1234567", "-0.1234567"},
+      {"", "0.0000000"},         {"12abc", "12abc"},          {"1e400", "1e400"},
+      {"2000", "2000"},          {"0.12345678", "0.1234568"}, {"-180", "-180.0000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(OlcCoordinateText(c.In), c.Out) << c.In;
   EXPECT_EQ(OlcDegrees(509271000), "50.9271000");

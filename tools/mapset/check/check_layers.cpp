@@ -12,7 +12,7 @@ namespace mapset {
 
 namespace {
 
-constexpr int64_t kLatLimit = 900000000;   // degrees × 10^7
+constexpr int64_t kLatLimit = 900000000;  // degrees × 10^7
 constexpr int64_t kLonLimit = 1800000000;
 
 struct IndexSource {
@@ -48,7 +48,8 @@ void CheckRecord(const ObjectIndexRecord& r, int64_t number, const IndexSource& 
                 what + ": longitudes " + Degrees(r.MinLon) + " to " + Degrees(r.MaxLon) + " leave the part's band " +
                     Degrees(source.MinLon) + " to " + Degrees(source.MaxLon));
   if (bounds != nullptr && !bounds->Empty() &&
-      (r.MinLat < bounds->MinLat || r.MaxLat > bounds->MaxLat || r.MinLon < bounds->MinLon || r.MaxLon > bounds->MaxLon))
+      (r.MinLat < bounds->MinLat || r.MaxLat > bounds->MaxLat || r.MinLon < bounds->MinLon ||
+       r.MaxLon > bounds->MaxLon))
     out.Problem(Severity::Warning, "outside-bounds", what + ": box reaches beyond the bounds file");
   state.Ids.push_back(r.ObjectId);
   state.Points += r.PointCount;
@@ -76,9 +77,9 @@ void CheckRecord(const ObjectIndexRecord& r, int64_t number, const IndexSource& 
   for (uint32_t i = 0; i < r.PointCount; ++i) {
     const int32_t lat = ObjectPointLat(object, i), lon = ObjectPointLon(object, i);
     if (lat < r.MinLat || lat > r.MaxLat || lon < r.MinLon || lon > r.MaxLon) {
-      out.Problem(Severity::Error, "box-misses-points",
-                  what + ": point " + std::to_string(i) + " (" + Degrees(lat) + ", " + Degrees(lon) +
-                      ") lies outside the box");
+      out.Problem(
+          Severity::Error, "box-misses-points",
+          what + ": point " + std::to_string(i) + " (" + Degrees(lat) + ", " + Degrees(lon) + ") lies outside the box");
       return;
     }
   }
@@ -243,7 +244,8 @@ void CheckNames(const MapFileSet& files, int n, LayerState& state) {
     const uint8_t* text = lines.Peek(start, length);
     if (text == nullptr) continue;
     if (offset > 0 && text[0] != '\n' && text[0] != '\r')
-      out.Problem(Severity::Warning, "names-line-start", what + ": offset " + Grouped(offset) + " is not at a line start");
+      out.Problem(Severity::Warning, "names-line-start",
+                  what + ": offset " + Grouped(offset) + " is not at a line start");
     int tabs = 0;
     for (int64_t i = offset - start; i < length && i - (offset - start) < kNameLineLimit; ++i) {
       if (text[i] == '\r' || text[i] == '\n') break;
@@ -290,7 +292,8 @@ void CheckObjectLayer(const MapFileSet& files, int n, const GeoBox* bounds, Repo
     if (size % kIndexRecordSize != 0)
       out.Problem(Severity::Error, "index-size",
                   ShortName(source.Path) + ": " + Grouped(size) + " bytes, not a whole number of 40-byte records");
-    chunk.resize(static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(chunk.size()), std::min(size, kIndexChunkBytes))));
+    chunk.resize(
+        static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(chunk.size()), std::min(size, kIndexChunkBytes))));
     if (size >= kIndexRecordSize && !hasData)
       out.Problem(Severity::Error, "data-missing", ShortName(dataPath) + " is missing but the index lists objects");
     for (int64_t at = 0; at + kIndexRecordSize <= size;) {
@@ -316,7 +319,8 @@ void CheckObjectLayer(const MapFileSet& files, int n, const GeoBox* bounds, Repo
   if (hasIndex && hasData) CheckDataReached(dataSize, state);
   if (state.Headers > 0)
     out.Problem(Severity::Note, "object-header",
-                Grouped(state.Headers) + " object headers do not repeat id and point count (the header is free to hold anything)");
+                Grouped(state.Headers) +
+                    " object headers do not repeat id and point count (the header is free to hold anything)");
   CheckNames(files, n, state);
 }
 

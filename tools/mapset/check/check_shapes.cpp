@@ -49,8 +49,9 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
     starts.push_back(platform::LoadLeI32(At(shp, content + 44 + 4 * p)));
     const bool rising = p == 0 ? starts[0] == 0 : starts[p] > starts[p - 1];
     if (!rising || starts[p] >= points) {
-      out.Problem(Severity::Error, "shp-record", what + ": part " + std::to_string(p) + " starts at point " +
-                                                     Grouped(starts[p]) + ", out of order or past the points");
+      out.Problem(Severity::Error, "shp-record",
+                  what + ": part " + std::to_string(p) + " starts at point " + Grouped(starts[p]) +
+                      ", out of order or past the points");
       return;
     }
   }
@@ -66,7 +67,8 @@ void CheckPolyRecord(const std::string& shp, int64_t content, int64_t bytes, int
   for (int64_t p = 0; p < parts; ++p) {
     const int64_t a = starts[p], b = (p + 1 < parts ? starts[p + 1] : points) - 1;
     const bool closed = platform::LoadLeF64(At(shp, first + 16 * a)) == platform::LoadLeF64(At(shp, first + 16 * b)) &&
-                        platform::LoadLeF64(At(shp, first + 16 * a + 8)) == platform::LoadLeF64(At(shp, first + 16 * b + 8));
+                        platform::LoadLeF64(At(shp, first + 16 * a + 8)) ==
+                            platform::LoadLeF64(At(shp, first + 16 * b + 8));
     if (b - a + 1 < 4 || !closed)
       out.Problem(Severity::Warning, "shp-ring-open", what + ": ring " + std::to_string(p) + " is not closed");
   }
@@ -84,8 +86,8 @@ void CheckIndexFile(const std::string& path, const std::string& shp, const std::
     return;
   }
   const int64_t size = static_cast<int64_t>(shx.size());
-  if (size < kHeader || platform::LoadBeI32(At(shx, 0)) != 9994 || int64_t{2} * platform::LoadBeI32(At(shx, 24)) != size ||
-      shx.compare(32, 4, shp, 32, 4) != 0) {
+  if (size < kHeader || platform::LoadBeI32(At(shx, 0)) != 9994 ||
+      int64_t{2} * platform::LoadBeI32(At(shx, 24)) != size || shx.compare(32, 4, shp, 32, 4) != 0) {
     out.Problem(Severity::Error, "shx-mismatch", ShortName(path) + ": header does not fit the file or the main file");
     return;
   }
@@ -99,8 +101,9 @@ void CheckIndexFile(const std::string& path, const std::string& shp, const std::
     const int64_t offset = int64_t{2} * platform::LoadBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r)));
     const int32_t words = platform::LoadBeI32(At(shx, kHeader + 8 * static_cast<int64_t>(r) + 4));
     if (offset != records[r].Offset || words != records[r].Words) {
-      out.Problem(Severity::Error, "shx-mismatch", ShortName(path) + ": entry " + Grouped(static_cast<int64_t>(r)) +
-                                                       " does not point at record " + Grouped(static_cast<int64_t>(r) + 1));
+      out.Problem(Severity::Error, "shx-mismatch",
+                  ShortName(path) + ": entry " + Grouped(static_cast<int64_t>(r)) + " does not point at record " +
+                      Grouped(static_cast<int64_t>(r) + 1));
       return;
     }
   }
@@ -126,10 +129,13 @@ void CheckTable(const std::string& path, size_t records, Report& out) {
   const int64_t rowLength = At(dbf, 10)[0] | (At(dbf, 10)[1] << 8);
   int64_t fieldsLength = 1;
   int64_t fields = 0;
-  for (int64_t at = 32; at + 32 <= headerLength - 1 && at + 32 <= size; at += 32, ++fields) fieldsLength += At(dbf, at + 16)[0];
+  for (int64_t at = 32; at + 32 <= headerLength - 1 && at + 32 <= size; at += 32, ++fields)
+    fieldsLength += At(dbf, at + 16)[0];
   std::string problem;
-  if (rows != static_cast<int64_t>(records)) problem = Grouped(rows) + " rows for " + Grouped(static_cast<int64_t>(records)) + " shapes";
-  else if (headerLength != 32 + 32 * fields + 1 || headerLength > size || dbf[static_cast<size_t>(headerLength - 1)] != 0x0D)
+  if (rows != static_cast<int64_t>(records))
+    problem = Grouped(rows) + " rows for " + Grouped(static_cast<int64_t>(records)) + " shapes";
+  else if (headerLength != 32 + 32 * fields + 1 || headerLength > size ||
+           dbf[static_cast<size_t>(headerLength - 1)] != 0x0D)
     problem = "header length does not match its field descriptors";
   else if (rowLength != fieldsLength) problem = "row length does not match the fields";
   else if (headerLength + rows * rowLength > size) problem = "the rows do not fit the file";
@@ -178,14 +184,18 @@ void CheckShapefile(const std::string& path, Report& out) {
   const int64_t length = int64_t{2} * platform::LoadBeI32(At(shp, 24));
   const int32_t version = platform::LoadLeI32(At(shp, 28));
   const int32_t type = platform::LoadLeI32(At(shp, 32));
-  if (code != 9994) out.Problem(Severity::Error, "shp-header", "file code " + std::to_string(code) + " instead of 9994");
+  if (code != 9994)
+    out.Problem(Severity::Error, "shp-header", "file code " + std::to_string(code) + " instead of 9994");
   if (length != size)
-    out.Problem(Severity::Error, "shp-header",
-                "header length " + Grouped(length) + " bytes, the file has " + Grouped(size) + ": the viewer rejects it");
+    out.Problem(
+        Severity::Error, "shp-header",
+        "header length " + Grouped(length) + " bytes, the file has " + Grouped(size) + ": the viewer rejects it");
   if (size >= (int64_t{1} << 32)) out.Problem(Severity::Error, "shp-header", "4 GiB or larger: the viewer rejects it");
-  if (version != 1000) out.Problem(Severity::Warning, "shp-header", "version " + std::to_string(version) + " instead of 1000");
+  if (version != 1000)
+    out.Problem(Severity::Warning, "shp-header", "version " + std::to_string(version) + " instead of 1000");
   if (type != 3 && type != 5)
-    out.Problem(Severity::Warning, "shp-shape-type", "shape type " + std::to_string(type) + ": the viewer draws only 3 and 5");
+    out.Problem(Severity::Warning, "shp-shape-type",
+                "shape type " + std::to_string(type) + ": the viewer draws only 3 and 5");
   double header[4];
   for (int k = 0; k < 4; ++k) header[k] = platform::LoadLeF64(At(shp, 36 + 8 * k));
 
@@ -204,15 +214,16 @@ void CheckShapefile(const std::string& path, Report& out) {
       continue;
     }
     if (size - at < 12) {
-      out.Problem(Severity::Error, "shp-record", what + ": " + Grouped(size - at) + " bytes left, too few for a record");
+      out.Problem(Severity::Error, "shp-record",
+                  what + ": " + Grouped(size - at) + " bytes left, too few for a record");
       break;
     }
     const int32_t number = platform::LoadBeI32(At(shp, at));
     const int32_t words = platform::LoadBeI32(At(shp, at + 4));
     const int64_t bytes = int64_t{2} * words;
     if (words < 2 || bytes > size - at - 8) {
-      out.Problem(Severity::Error, "shp-record", what + ": content length " + Grouped(bytes) +
-                                                     " bytes does not fit the rest of the file");
+      out.Problem(Severity::Error, "shp-record",
+                  what + ": content length " + Grouped(bytes) + " bytes does not fit the rest of the file");
       break;
     }
     if (number != static_cast<int32_t>(records.size()) + 1)
@@ -221,13 +232,16 @@ void CheckShapefile(const std::string& path, Report& out) {
     const int32_t shape = platform::LoadLeI32(At(shp, at + 8));
     if (shape == 3 || shape == 5) {
       double box[4] = {0, 0, 0, 0};
-      if (shape != type) out.Problem(Severity::Error, "shp-shape-type", what + ": shape type " + std::to_string(shape) + " in a file of type " + std::to_string(type));
+      if (shape != type)
+        out.Problem(Severity::Error, "shp-shape-type",
+                    what + ": shape type " + std::to_string(shape) + " in a file of type " + std::to_string(type));
       CheckPolyRecord(shp, at + 8, bytes, shape, what, box, out);
       if (bytes >= 44) points += platform::LoadLeI32(At(shp, at + 8 + 40));
       if (box[0] < header[0] || box[1] < header[1] || box[2] > header[2] || box[3] > header[3])
         out.Problem(Severity::Warning, "shp-header-box", what + ": its box reaches beyond the header's box");
     } else if (shape != 0) {
-      out.Problem(Severity::Warning, "shp-shape-type", what + ": shape type " + std::to_string(shape) + " is not drawn");
+      out.Problem(Severity::Warning, "shp-shape-type",
+                  what + ": shape type " + std::to_string(shape) + " is not drawn");
     }
     at += 8 + bytes;
   }

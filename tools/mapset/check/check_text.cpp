@@ -42,8 +42,8 @@ int64_t ForEachLine(const std::string& path, Report& out, LineCheck&& line) {
   }
   const size_t zero = text.find('\0');
   if (zero != std::string::npos) {
-    out.Problem(Severity::Error, "nul-byte", "a zero byte at offset " + Grouped(static_cast<int64_t>(zero)) +
-                                                 " ends the viewer's reading there");
+    out.Problem(Severity::Error, "nul-byte",
+                "a zero byte at offset " + Grouped(static_cast<int64_t>(zero)) + " ends the viewer's reading there");
     text.resize(zero);
   }
   int64_t lines = 0;
@@ -73,8 +73,8 @@ int64_t ForEachLine(const std::string& path, Report& out, LineCheck&& line) {
       for (size_t f = 0; f < fields.size(); ++f)
         if (fields[f].size() > kFieldLimit)
           out.Problem(Severity::Error, "field-too-long",
-                      where + ": field " + std::to_string(f + 1) + " has " + Grouped(static_cast<int64_t>(fields[f].size())) +
-                          " bytes, the viewer keeps 1,023");
+                      where + ": field " + std::to_string(f + 1) + " has " +
+                          Grouped(static_cast<int64_t>(fields[f].size())) + " bytes, the viewer keeps 1,023");
       line(where, fields);
     }
     at = end + 1;
@@ -185,7 +185,8 @@ void CheckSymbolFile(const std::string& path, Report& out) {
   }
   const int64_t lines = ForEachLine(path, out, [&](const std::string& where, const std::vector<std::string>& f) {
     int64_t id = 0, symbolClass = 0, lat = 0, lon = 0;
-    if (!WholeInteger(f[0], id)) out.Problem(Severity::Error, "bad-number", where + ": id '" + f[0] + "' is not a number");
+    if (!WholeInteger(f[0], id))
+      out.Problem(Severity::Error, "bad-number", where + ": id '" + f[0] + "' is not a number");
     if (!WholeInteger(f[2], symbolClass))
       out.Problem(Severity::Error, "bad-number", where + ": class '" + f[2] + "' is not a number");
     if (!WholeInteger(f[7], lat) || lat < -900000000 || lat > 900000000)

@@ -38,13 +38,12 @@ void Report::Print(std::FILE* out) const {
       for (const std::string& m : k.Messages)
         std::fprintf(out, "  %s [%s]: %s\n", kLevel[static_cast<int>(k.Level)], key.c_str(), m.c_str());
       if (k.Count > static_cast<int64_t>(k.Messages.size()))
-        std::fprintf(out, "  ... and %s more [%s]\n", Grouped(k.Count - static_cast<int64_t>(k.Messages.size())).c_str(),
-                     key.c_str());
+        std::fprintf(out, "  ... and %s more [%s]\n",
+                     Grouped(k.Count - static_cast<int64_t>(k.Messages.size())).c_str(), key.c_str());
     }
   }
   std::fprintf(out, "%s error(s), %s warning(s): %s\n", Grouped(errors_).c_str(), Grouped(warnings_).c_str(),
                errors_ == 0 ? "the map set is consistent" : "the map set is NOT consistent");
 }
-
 
 }  // namespace mapset

@@ -58,5 +58,4 @@ private:
   int64_t warnings_ = 0;
 };
 
-
 }  // namespace mapset

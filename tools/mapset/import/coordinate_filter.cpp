@@ -22,8 +22,7 @@ thread_local RejectedCount* tl_count = nullptr;
 // filter. The twins are values of the library's enumeration that it does not
 // name; it only uses them as keys of its factory.
 constexpr int kFilteredBase = 0x40;
-constexpr file_compression kCompressions[] = {file_compression::none, file_compression::gzip,
-                                              file_compression::bzip2};
+constexpr file_compression kCompressions[] = {file_compression::none, file_compression::gzip, file_compression::bzip2};
 
 file_compression Filtered(file_compression plain) {
   return static_cast<file_compression>(kFilteredBase + static_cast<int>(plain));

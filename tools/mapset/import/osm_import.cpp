@@ -60,8 +60,13 @@ class Importer : public osmium::handler::Handler {
 public:
   Importer(MapSetWriter& writer, PlaceCollector& places, ShieldPlacer& shields, ImportSummary& summary,
            std::vector<ShapeRecord>* borders, bool progress)
-      : writer_(writer), places_(places), shields_(shields), summary_(summary), borders_(borders),
-        progress_(progress), lastReport_(Clock::now()) {}
+      : writer_(writer),
+        places_(places),
+        shields_(shields),
+        summary_(summary),
+        borders_(borders),
+        progress_(progress),
+        lastReport_(Clock::now()) {}
 
   void node(const osmium::Node& node) {
     ++summary_.Nodes;
@@ -186,8 +191,9 @@ private:
     }
     if (count == 0) return;
     const double n = static_cast<double>(count);
-    postcodes_.AddAddress(postcode, city,
-                          GeoPoint{static_cast<int32_t>(std::lround(lat / n)), static_cast<int32_t>(std::lround(lon / n))});
+    postcodes_.AddAddress(
+        postcode, city,
+        GeoPoint{static_cast<int32_t>(std::lround(lat / n)), static_cast<int32_t>(std::lround(lon / n))});
   }
 
   void Tick(const osmium::OSMObject& object) {
@@ -197,8 +203,7 @@ private:
     const auto now = Clock::now();
     if (std::chrono::duration<double>(now - lastReport_).count() < kProgressEvery) return;
     lastReport_ = now;
-    std::fprintf(stderr, "  read %s nodes, %s ways\n", Grouped(summary_.Nodes).c_str(),
-                 Grouped(summary_.Ways).c_str());
+    std::fprintf(stderr, "  read %s nodes, %s ways\n", Grouped(summary_.Nodes).c_str(), Grouped(summary_.Ways).c_str());
   }
 
   MapSetWriter& writer_;
@@ -275,7 +280,9 @@ bool ImportShapes(const std::string& path, ShapeType wanted, const ClipBox& box,
   }
   if (data.Type != wanted) {
     error = std::string(option) + " '" + path + "' holds " +
-            (data.Type == ShapeType::Polygon ? "polygons" : data.Type == ShapeType::PolyLine ? "lines" : "no shapes") +
+            (data.Type == ShapeType::Polygon    ? "polygons"
+             : data.Type == ShapeType::PolyLine ? "lines"
+                                                : "no shapes") +
             "; it needs " + (wanted == ShapeType::Polygon ? "polygons" : "lines");
     return false;
   }
@@ -364,7 +371,7 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   } else {
     summary.LocationIndex = "sparse_mem_array";
     ReadExtract<osmium::index::map::SparseMemArray<osmium::unsigned_object_id_type, osmium::Location>>(reader,
-                                                                                                        importer);
+                                                                                                       importer);
   }
   reader.close();
   summary.NodesOutsideWorld = outsideWorld.load();
@@ -387,8 +394,8 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   shields.Write(files);
 
   summary.Name = !options.Name.empty() ? options.Name : ExtractName(options.Input);
-  summary.Date = !options.Date.empty()        ? options.Date
-                 : !headerDate.empty()         ? headerDate
+  summary.Date = !options.Date.empty()            ? options.Date
+                 : !headerDate.empty()            ? headerDate
                  : importer.NewestTimestamp() > 0 ? DateOf(importer.NewestTimestamp())
                                                   : DateOf(std::time(nullptr));
   const ShapeDate shapeDate = ShapeDateOf(summary.Date);
@@ -420,8 +427,8 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
     summary.StatesSource = "one polygon over the data's bounds";
   }
   if (!options.BordersShp.empty()) {
-    if (!ImportShapes(options.BordersShp, ShapeType::PolyLine, box, files.BordersShapeFile(), shapeDate,
-                      "--borders", summary.BorderShapes, summary, error))
+    if (!ImportShapes(options.BordersShp, ShapeType::PolyLine, box, files.BordersShapeFile(), shapeDate, "--borders",
+                      summary.BorderShapes, summary, error))
       return -1;
     summary.BordersSource = options.BordersShp;
   } else {
@@ -436,8 +443,14 @@ int Import(osmium::io::File file, uintmax_t inputBytes, const ImportOptions& opt
   summary.Bounds = {bounds.MinLat, bounds.MinLon, bounds.MaxLat, bounds.MaxLon};
 
   const PlaceCounts& pc = places.Counts();
-  summary.Places = {static_cast<int64_t>(oceans.size()), pc.Lists[0], pc.Lists[1], pc.Lists[2], pc.Lists[3],
-                    pc.Lists[4], pc.Search, pc.Lists[5]};
+  summary.Places = {static_cast<int64_t>(oceans.size()),
+                    pc.Lists[0],
+                    pc.Lists[1],
+                    pc.Lists[2],
+                    pc.Lists[3],
+                    pc.Lists[4],
+                    pc.Search,
+                    pc.Lists[5]};
   summary.PlacesWithoutName = pc.WithoutName;
   summary.PlacesOtherKinds = pc.OtherKinds;
   summary.Shields = shields.Counts().Placed;

@@ -32,12 +32,12 @@ struct ImportSummary {
   std::string LocationIndex;  // the node-location store that was used
   int64_t Nodes = 0, Ways = 0, Relations = 0;
   std::vector<LayerSummary> Layers;
-  int64_t Objects = 0;          // all layers
-  int64_t WaysOfNoClass = 0;    // ways the class table does not take (buildings, land use, ...)
-  int64_t WaysCut = 0;          // ways with some nodes missing: their present runs were kept
-  int64_t WaysWithoutNodes = 0; // ways of a class none of whose nodes are in the extract
-  int64_t RunsTooShort = 0;     // runs of a single located node, not written
-  int64_t NodesOutsideWorld = 0; // elements with a coordinate beyond the world, read without it
+  int64_t Objects = 0;              // all layers
+  int64_t WaysOfNoClass = 0;        // ways the class table does not take (buildings, land use, ...)
+  int64_t WaysCut = 0;              // ways with some nodes missing: their present runs were kept
+  int64_t WaysWithoutNodes = 0;     // ways of a class none of whose nodes are in the extract
+  int64_t RunsTooShort = 0;         // runs of a single located node, not written
+  int64_t NodesOutsideWorld = 0;    // elements with a coordinate beyond the world, read without it
   std::array<int64_t, 8> Places{};  // oceans, c0 to c4, cs, cs1
   int64_t Postcodes = 0;            // lines of the postcode list
   int64_t PlacesWithoutName = 0;
@@ -48,7 +48,7 @@ struct ImportSummary {
   int64_t ShapesSkipped = 0;                  // damaged records of the given shapefiles
   std::string StatesSource, BordersSource;    // what the borders were made from
   std::vector<std::string> Warnings;
-  std::array<int32_t, 4> Bounds{};            // south, west, north, east, degrees × 10^7
+  std::array<int32_t, 4> Bounds{};  // south, west, north, east, degrees × 10^7
   int64_t Bytes = 0;
   double Seconds = 0;
 };

@@ -45,8 +45,7 @@ bool StagedFolder::TargetUsable(std::string& error) const {
   for (fs::directory_iterator it(target_, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!it->is_regular_file(ec) || !IsMapSetFileName(name)) {
-      error = "'" + target_ + "' holds '" + name +
-              "', which is not part of a map set; choose an empty or new folder";
+      error = "'" + target_ + "' holds '" + name + "', which is not part of a map set; choose an empty or new folder";
       return false;
     }
   }

@@ -32,8 +32,8 @@ std::vector<std::string> SplitPostcodes(std::string_view value) {
   size_t start = 0;
   while (start <= value.size()) {
     const size_t cut = value.find_first_of(";,", start);
-    const std::string_view code =
-        Trim(value.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    const std::string_view code = Trim(
+        value.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
     if (!code.empty() && Storable(code)) codes.emplace_back(code);
     if (cut == std::string_view::npos) break;
     start = cut + 1;

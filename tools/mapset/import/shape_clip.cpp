@@ -34,8 +34,10 @@ bool Same(const ShapePoint& a, const ShapePoint& b) { return a.X == b.X && a.Y =
 ShapePoint Crossing(ShapePoint a, ShapePoint b, Edge edge, const ClipBox& box) {
   if (b.X < a.X || (b.X == a.X && b.Y < a.Y)) std::swap(a, b);
   const bool vertical = edge == Edge::Left || edge == Edge::Right;
-  const double line = edge == Edge::Left ? box.MinX : edge == Edge::Right ? box.MaxX
-                    : edge == Edge::Bottom ? box.MinY : box.MaxY;
+  const double line = edge == Edge::Left     ? box.MinX
+                      : edge == Edge::Right  ? box.MaxX
+                      : edge == Edge::Bottom ? box.MinY
+                                             : box.MaxY;
   if (vertical) {
     const double t = (line - a.X) / (b.X - a.X);
     return {line, std::clamp(a.Y + t * (b.Y - a.Y), std::min(a.Y, b.Y), std::max(a.Y, b.Y))};

@@ -72,7 +72,8 @@ Decoded DecodeRecord(std::string_view shp, int64_t content, int64_t bytes, Shape
     ShapePart& part = record.Parts[p];
     part.Points.reserve(static_cast<size_t>(end - starts[p]));
     for (int64_t i = starts[p]; i < end; ++i) {
-      const ShapePoint point{platform::LoadLeF64(At(shp, first + 16 * i)), platform::LoadLeF64(At(shp, first + 16 * i + 8))};
+      const ShapePoint point{platform::LoadLeF64(At(shp, first + 16 * i)),
+                             platform::LoadLeF64(At(shp, first + 16 * i + 8))};
       if (!std::isfinite(point.X) || !std::isfinite(point.Y)) return Decoded::Damaged;
       part.Points.push_back(point);
     }
@@ -175,8 +176,7 @@ bool ReadIndex(std::string_view shx, std::string_view shp, std::vector<int64_t>&
   return true;
 }
 
-bool Decode(std::string_view shp, std::string_view shx, std::string_view dbf, ShapeFileData& out,
-            std::string& error) {
+bool Decode(std::string_view shp, std::string_view shx, std::string_view dbf, ShapeFileData& out, std::string& error) {
   if (Size(shp) < kHeader) {
     error = std::to_string(shp.size()) + " bytes, shorter than the 100-byte header of a shapefile";
     return false;

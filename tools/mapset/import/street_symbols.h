@@ -41,18 +41,18 @@ std::string FitShieldText(std::string_view ref, bool& adapted);
 
 struct ShieldCounts {
   std::array<int64_t, 3> Placed{};
-  int64_t Adapted = 0;      // numbers changed to fit
-  int64_t LeftOut = 0;      // numbers that cannot be drawn (too long, other letters)
+  int64_t Adapted = 0;  // numbers changed to fit
+  int64_t LeftOut = 0;  // numbers that cannot be drawn (too long, other letters)
 };
 
 // A road section as the placer sees it.
 struct RoadSection {
-  int List = 0;               // 1 to 3
-  int64_t ObjectId = 0;       // the section's object id
-  std::string_view Kind;      // highway value
+  int List = 0;           // 1 to 3
+  int64_t ObjectId = 0;   // the section's object id
+  std::string_view Kind;  // highway value
   int32_t StyleClass = 0;
-  std::string_view Ref;       // raw "ref" value, UTF-8
-  std::string_view Name;      // stored display name
+  std::string_view Ref;   // raw "ref" value, UTF-8
+  std::string_view Name;  // stored display name
   std::span<const GeoPoint> Points;
 };
 
@@ -71,7 +71,8 @@ private:
   };
   struct CellHash {
     size_t operator()(const Cell& c) const {
-      return std::hash<uint64_t>()((static_cast<uint64_t>(static_cast<uint32_t>(c.X)) << 32) ^ static_cast<uint32_t>(c.Y));
+      return std::hash<uint64_t>()((static_cast<uint64_t>(static_cast<uint32_t>(c.X)) << 32) ^
+                                   static_cast<uint32_t>(c.Y));
     }
   };
   using Grid = std::unordered_map<Cell, std::vector<GeoPoint>, CellHash>;

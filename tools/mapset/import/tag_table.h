@@ -9,9 +9,9 @@
 namespace mapset {
 
 struct WayClass {
-  int FileNumber = 0;        // layer file number; 0: the way is no map object
-  std::string_view Kind;     // the tag value that decided it, e.g. "residential"
-  int SymbolList = 0;        // 1 to 3: its "ref" goes to ss1 to ss3; 0: no shields
+  int FileNumber = 0;     // layer file number; 0: the way is no map object
+  std::string_view Kind;  // the tag value that decided it, e.g. "residential"
+  int SymbolList = 0;     // 1 to 3: its "ref" goes to ss1 to ss3; 0: no shields
 };
 
 // One row of the table: a tag key and value and what they make.

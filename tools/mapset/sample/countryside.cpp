@@ -10,7 +10,8 @@ namespace mapset {
 
 namespace {
 
-void Forest(const Land& land, Vec2 centre, double radius, Emitter& emitter, Random& random, std::set<std::string>& used) {
+void Forest(const Land& land, Vec2 centre, double radius, Emitter& emitter, Random& random,
+            std::set<std::string>& used) {
   const double spacing = random.Uniform(350, 500);  // [m] between the cut lines
   const double angle = random.Uniform(0, kPi);
   const double phase = random.Uniform(0, 2 * kPi);
@@ -51,8 +52,8 @@ void Forest(const Land& land, Vec2 centre, double radius, Emitter& emitter, Rand
 
 }  // namespace
 
-void EmitCountryside(const Land& land, const Network& network, const std::vector<Settlement>& places,
-                     Emitter& emitter, uint64_t seed) {
+void EmitCountryside(const Land& land, const Network& network, const std::vector<Settlement>& places, Emitter& emitter,
+                     uint64_t seed) {
   Random random = Random::For(seed, 60);
   const RegionPlan& plan = land.Plan();
   std::set<std::string> used;  // forest path names repeat across the land, but not within one run of the tool
@@ -63,7 +64,8 @@ void EmitCountryside(const Land& land, const Network& network, const std::vector
   const double landArea = kPi * plan.HalfWidth * plan.HalfHeight * 0.8 / 1e6;  // [km²]
   const int forests = std::max(2, static_cast<int>(std::lround(landArea / 400 * std::sqrt(plan.Density))));
   for (int f = 0, attempts = 0; f < forests && attempts < forests * 20; ++attempts) {
-    const Vec2 centre{random.Uniform(-plan.HalfWidth, plan.HalfWidth), random.Uniform(-plan.HalfHeight, plan.HalfHeight)};
+    const Vec2 centre{random.Uniform(-plan.HalfWidth, plan.HalfWidth),
+                      random.Uniform(-plan.HalfHeight, plan.HalfHeight)};
     const double radius = random.Uniform(1500, 3500);
     if (!land.OnLand(centre, 2000)) continue;
     bool clear = true;
@@ -104,8 +106,9 @@ void EmitCountryside(const Land& land, const Network& network, const std::vector
     }
     // A rest area on each side of long motorways.
     if (road.Class == kMotorway && length > 30000) {
-      static const std::vector<std::string> kNames = {"Rastplatz Eichholz", "Rastplatz Am Hang", "Rastanlage Lindenhöhe",
-                                                      "Parkplatz Fuchsbau", "Rastplatz Mühlenberg"};
+      static const std::vector<std::string> kNames = {"Rastplatz Eichholz", "Rastplatz Am Hang",
+                                                      "Rastanlage Lindenhöhe", "Parkplatz Fuchsbau",
+                                                      "Rastplatz Mühlenberg"};
       const std::string name = random.Pick(kNames);
       const double mid = length * random.Uniform(0.3, 0.7);
       for (double side : {60.0, -60.0}) {

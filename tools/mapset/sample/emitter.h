@@ -12,7 +12,6 @@
 
 namespace mapset {
 
-
 // The layer file that holds a class.
 int FileNumberOfClass(int styleClass);
 // The kind word written into names lines, e.g. "motorway_link".

@@ -18,8 +18,8 @@ struct River {
 std::vector<River> EmitWaterways(const Land& land, const std::vector<Settlement>& places, Emitter& emitter,
                                  uint64_t seed);
 void EmitRailways(const Land& land, const std::vector<Settlement>& places, Emitter& emitter, uint64_t seed);
-void EmitCountryside(const Land& land, const Network& network, const std::vector<Settlement>& places,
-                     Emitter& emitter, uint64_t seed);
+void EmitCountryside(const Land& land, const Network& network, const std::vector<Settlement>& places, Emitter& emitter,
+                     uint64_t seed);
 
 // Writes a long line as several objects of about pieceLength metres that
 // share their end points, all with the same label.

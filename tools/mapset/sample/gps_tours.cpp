@@ -144,10 +144,9 @@ GpsTours BuildGpsTours(const Network& network, const std::vector<Settlement>& pl
       candidates.push_back(static_cast<int>(i));
   }
   if (candidates.size() < 3) candidates = fallback;
-  static const std::vector<std::string> kTrades = {"Bäckerei Schäfer", "Autohaus Krüger", "Getränke Wölfl",
-                                                   "Baustoffe Müller & Söhne", "Möbelhaus Jäger", "Landhandel Groß",
-                                                   "Brauerei Zum Löwen", "Sägewerk Hölzl", "Metallbau Köhler",
-                                                   "Gärtnerei Blümel"};
+  static const std::vector<std::string> kTrades = {
+      "Bäckerei Schäfer", "Autohaus Krüger",    "Getränke Wölfl", "Baustoffe Müller & Söhne", "Möbelhaus Jäger",
+      "Landhandel Groß",  "Brauerei Zum Löwen", "Sägewerk Hölzl", "Metallbau Köhler",         "Gärtnerei Blümel"};
   std::vector<int> customers;
   for (size_t k = 0; k < kTrades.size() && !candidates.empty(); ++k) {
     const size_t pick = random.Below(static_cast<uint32_t>(candidates.size()));
@@ -158,8 +157,9 @@ GpsTours BuildGpsTours(const Network& network, const std::vector<Settlement>& pl
     out.Locations.push_back({g.Lat, g.Lon, EncodeLatin1Text(kTrades[k] + ", " + c.Name), 0xFFE0A000});
   }
   const GeoPoint home = frame.ToGeo(places[0].At);
-  out.Locations.insert(out.Locations.begin(),
-                       {home.Lat, home.Lon, EncodeLatin1Text("Betriebshof Musterspedition, " + places[0].Name), 0xFF2060C0});
+  out.Locations.insert(
+      out.Locations.begin(),
+      {home.Lat, home.Lon, EncodeLatin1Text("Betriebshof Musterspedition, " + places[0].Name), 0xFF2060C0});
   if (customers.empty()) return out;
 
   std::vector<GpsPosition> log;  // oldest first

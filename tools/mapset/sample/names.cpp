@@ -10,64 +10,72 @@ namespace {
 using Words = std::vector<std::string>;
 
 const Words kPlacePrefixes = {"Ober", "Unter", "Nieder", "Hohen", "Alt", "Neu", "Groß", "Klein", "Mittel", "Wüsten"};
-const Words kPlaceRoots = {"grün", "linden", "eichen", "buchen", "birken", "stein", "wald", "rosen", "mühl",
-                           "kirch", "brunn", "hasel", "erlen", "tann", "wiesen", "sonnen", "rot", "weiß",
-                           "schön", "fried", "hart", "lauter", "mark", "hain", "kalt", "wolf", "bären",
-                           "hirsch", "fuchs", "falken", "adler", "kranich", "otter", "ahorn", "espen", "kiefer",
-                           "lerchen", "tauben", "schwan", "gold", "silber", "kupfer", "salz", "eisen", "bronn",
-                           "reichen", "lieben", "wilden", "hohen", "breiten", "langen", "wester", "oster"};
-const Words kPlaceEndings = {"feld", "dorf", "bach", "berg", "hausen", "heim", "au", "stadt", "burg", "tal",
-                             "hof", "brück", "rode", "walde", "born", "ingen", "leben", "stedt", "hagen",
-                             "see", "furt", "wang", "weiler", "reuth", "grün", "brunn", "hain", "stein",
-                             "kirchen", "münster", "roda", "witz", "lohe", "beck"};
-const Words kSlavicStarts = {"Bě", "Hra", "Kro", "Lu", "Mě", "Na", "Po", "Ra", "Sto", "Tře", "Vy", "Zá", "Ži",
-                             "Dol", "Hor", "Os", "Pra", "Sla", "Ve", "Ko", "Če", "Ští", "Ři", "Bu"};
+const Words kPlaceRoots = {"grün",    "linden", "eichen", "buchen", "birken",  "stein",  "wald",   "rosen", "mühl",
+                           "kirch",   "brunn",  "hasel",  "erlen",  "tann",    "wiesen", "sonnen", "rot",   "weiß",
+                           "schön",   "fried",  "hart",   "lauter", "mark",    "hain",   "kalt",   "wolf",  "bären",
+                           "hirsch",  "fuchs",  "falken", "adler",  "kranich", "otter",  "ahorn",  "espen", "kiefer",
+                           "lerchen", "tauben", "schwan", "gold",   "silber",  "kupfer", "salz",   "eisen", "bronn",
+                           "reichen", "lieben", "wilden", "hohen",  "breiten", "langen", "wester", "oster"};
+const Words kPlaceEndings = {"feld",  "dorf",    "bach",    "berg", "hausen", "heim",  "au",    "stadt", "burg",
+                             "tal",   "hof",     "brück",   "rode", "walde",  "born",  "ingen", "leben", "stedt",
+                             "hagen", "see",     "furt",    "wang", "weiler", "reuth", "grün",  "brunn", "hain",
+                             "stein", "kirchen", "münster", "roda", "witz",   "lohe",  "beck"};
+const Words kSlavicStarts = {"Bě", "Hra", "Kro", "Lu", "Mě",  "Na",  "Po", "Ra", "Sto", "Tře", "Vy", "Zá",
+                             "Ži", "Dol", "Hor", "Os", "Pra", "Sla", "Ve", "Ko", "Če",  "Ští", "Ři", "Bu"};
 const Words kSlavicMiddles = {"li", "no", "ra", "še", "ko", "ví", "la", "ně", "bo", "tu", "ři", "de", "mo", "ja"};
 const Words kSlavicEnds = {"ce", "vice", "ov", "ín", "any", "ec", "ná", "ky", "ště", "nov", "ník", "ovice"};
 const Words kSlavicPrefixes = {"Nová ", "Stará ", "Horní ", "Dolní ", "Velká ", "Malá "};
 
 const Words kTreesAndTrades = {
-    "Linden", "Eichen", "Birken", "Ahorn", "Kastanien", "Rosen", "Tulpen", "Nelken", "Veilchen", "Mühlen",
-    "Kirch", "Schul", "Berg", "Wald", "Feld", "Wiesen", "Garten", "Bahnhof", "Post", "Markt", "Schloss",
-    "Burg", "Brunnen", "Sonnen", "Brücken", "Schützen", "Jäger", "Fischer", "Gärtner", "Bäcker", "Müller",
-    "Schmiede", "Weiher", "Teich", "Hügel", "Höhen", "Lerchen", "Amsel", "Drossel", "Finken", "Meisen",
-    "Schwalben", "Kiefern", "Tannen", "Fichten", "Buchen", "Erlen", "Weiden", "Pappel", "Holunder",
-    "Flieder", "Weißdorn", "Schlehen", "Hasel", "Kirschen", "Apfel", "Birnen", "Quitten", "Hopfen",
-    "Korn", "Hafer", "Gersten", "Acker", "Anger", "Kloster", "Rathaus", "Turm", "Graben", "Wall",
-    "Friedhof", "Kapellen", "Stein", "Sand", "Ziegel", "Kalk", "Glocken", "Kreuz", "Löwen", "Rößle",
-    "Sonnenblumen", "Primel", "Enzian", "Kräuter", "Gänse", "Hühner", "Schäfer", "Förster", "Köhler"};
-const Words kPeople = {"Goethe", "Schiller", "Lessing", "Herder", "Wieland", "Beethoven", "Mozart", "Händel",
-                       "Dürer", "Röntgen", "Gauß", "Kepler", "Humboldt", "Fontane", "Hölderlin", "Mörike",
-                       "Eichendorff", "Körner", "Uhland", "Heine", "Kant", "Leibniz", "Gutenberg", "Diesel",
-                       "Zeppelin", "Planck", "Kästner", "Brahms", "Schumann", "Telemann", "Bunsen",
-                       "Liebig", "Ohm", "Grillparzer", "Böll", "Fröbel", "Pestalozzi", "Büchner"};
-const Words kFullNames = {"Brüder-Grimm-", "Clara-Schumann-", "Lise-Meitner-", "Carl-Zeiss-", "Käthe-Kollwitz-",
-                          "Otto-Lilienthal-", "Robert-Koch-", "Albrecht-Dürer-", "Max-Planck-", "Annette-Kolb-",
-                          "Paula-Modersohn-", "Emmy-Noether-"};
-const Words kForms = {"Am Anger", "Am Mühlbach", "Am Hang", "Am Wiesengrund", "Am Sportplatz", "Am Kirchberg",
-                      "Am Weinberg", "Am Hohen Rain", "Am Lindenhof", "Am Eichenhain", "An der Kirche",
-                      "An der Mühle", "An der Schule", "An der Linde", "An der Weide", "An der Schäferei",
-                      "An der Ziegelei", "Im Winkel", "Im Grund", "Im Tal", "Im Gehölz", "Im Brühl",
-                      "Im Großen Garten", "Zum Sportplatz", "Zum Steinbruch", "Zum Weiher", "Zur Mühle",
-                      "Zur Aue", "Zur Schmiede", "Auf dem Berg", "Auf der Höhe", "Hinter den Gärten",
-                      "Über dem Tal", "Unterm Schlossberg", "Vor dem Tor", "Grüner Weg", "Hohle Gasse",
-                      "Große Gasse", "Kleine Gasse", "Lange Reihe", "Breiter Weg", "Alte Dorfstraße"};
-const Words kOldTown = {"Marktgasse", "Kirchgasse", "Am Markt", "Rathausplatz", "Schlossberg", "Fischergasse",
-                        "Webergasse", "Gerbergasse", "Töpfergasse", "Bäckergasse", "Brauhausgasse",
-                        "Hinter der Mauer", "Mauerstraße", "Zwingerweg", "Domplatz", "Stiftsgasse",
-                        "Klostergasse", "Münzgasse", "Salzgasse", "Kornmarkt", "Heumarkt", "Holzmarkt",
-                        "Fleischergasse", "Badergasse", "Apothekergasse", "Goldschmiedegasse", "Sattlergasse",
-                        "Schuhgasse", "Glockengasse", "Färbergasse", "Schlüsselgasse", "Kürschnergasse",
-                        "Spitalgasse", "Pfarrgasse", "Torstraße", "Burgstraße", "Obermarkt", "Untermarkt"};
-const Words kIndustry = {"Industriestraße", "Gewerbering", "Am Güterbahnhof", "Werkstraße", "Handwerkerstraße",
-                         "Robert-Bosch-Straße", "Im Gewerbepark", "Lagerstraße", "Speditionsstraße",
-                         "Hafenstraße", "Gießereiweg", "Ziegeleistraße", "An der Kläranlage", "Technologiepark",
-                         "Zum Umspannwerk", "Sägewerkstraße", "Mühlenwerk", "Brauereistraße"};
-const Words kPaths = {"Uferweg", "Parkweg", "Kirchpfad", "Schulpfad", "Promenade", "Stadtmauerweg", "Forstweg",
-                      "Holzabfuhrweg", "Alter Postweg", "Hohlweg", "Rennsteig", "Bergpfad", "Mühlenpfad",
-                      "Jägersteig", "Leinpfad", "Sonnenweg", "Waldlehrpfad", "Kreuzweg", "Höhenweg"};
+    "Linden",   "Eichen",  "Birken",  "Ahorn",   "Kastanien", "Rosen",     "Tulpen",   "Nelken",       "Veilchen",
+    "Mühlen",   "Kirch",   "Schul",   "Berg",    "Wald",      "Feld",      "Wiesen",   "Garten",       "Bahnhof",
+    "Post",     "Markt",   "Schloss", "Burg",    "Brunnen",   "Sonnen",    "Brücken",  "Schützen",     "Jäger",
+    "Fischer",  "Gärtner", "Bäcker",  "Müller",  "Schmiede",  "Weiher",    "Teich",    "Hügel",        "Höhen",
+    "Lerchen",  "Amsel",   "Drossel", "Finken",  "Meisen",    "Schwalben", "Kiefern",  "Tannen",       "Fichten",
+    "Buchen",   "Erlen",   "Weiden",  "Pappel",  "Holunder",  "Flieder",   "Weißdorn", "Schlehen",     "Hasel",
+    "Kirschen", "Apfel",   "Birnen",  "Quitten", "Hopfen",    "Korn",      "Hafer",    "Gersten",      "Acker",
+    "Anger",    "Kloster", "Rathaus", "Turm",    "Graben",    "Wall",      "Friedhof", "Kapellen",     "Stein",
+    "Sand",     "Ziegel",  "Kalk",    "Glocken", "Kreuz",     "Löwen",     "Rößle",    "Sonnenblumen", "Primel",
+    "Enzian",   "Kräuter", "Gänse",   "Hühner",  "Schäfer",   "Förster",   "Köhler"};
+const Words kPeople = {"Goethe",    "Schiller",   "Lessing",     "Herder",   "Wieland", "Beethoven",   "Mozart",
+                       "Händel",    "Dürer",      "Röntgen",     "Gauß",     "Kepler",  "Humboldt",    "Fontane",
+                       "Hölderlin", "Mörike",     "Eichendorff", "Körner",   "Uhland",  "Heine",       "Kant",
+                       "Leibniz",   "Gutenberg",  "Diesel",      "Zeppelin", "Planck",  "Kästner",     "Brahms",
+                       "Schumann",  "Telemann",   "Bunsen",      "Liebig",   "Ohm",     "Grillparzer", "Böll",
+                       "Fröbel",    "Pestalozzi", "Büchner"};
+const Words kFullNames = {"Brüder-Grimm-",   "Clara-Schumann-",  "Lise-Meitner-",    "Carl-Zeiss-",
+                          "Käthe-Kollwitz-", "Otto-Lilienthal-", "Robert-Koch-",     "Albrecht-Dürer-",
+                          "Max-Planck-",     "Annette-Kolb-",    "Paula-Modersohn-", "Emmy-Noether-"};
+const Words kForms = {
+    "Am Anger",         "Am Mühlbach",       "Am Hang",          "Am Wiesengrund",     "Am Sportplatz",
+    "Am Kirchberg",     "Am Weinberg",       "Am Hohen Rain",    "Am Lindenhof",       "Am Eichenhain",
+    "An der Kirche",    "An der Mühle",      "An der Schule",    "An der Linde",       "An der Weide",
+    "An der Schäferei", "An der Ziegelei",   "Im Winkel",        "Im Grund",           "Im Tal",
+    "Im Gehölz",        "Im Brühl",          "Im Großen Garten", "Zum Sportplatz",     "Zum Steinbruch",
+    "Zum Weiher",       "Zur Mühle",         "Zur Aue",          "Zur Schmiede",       "Auf dem Berg",
+    "Auf der Höhe",     "Hinter den Gärten", "Über dem Tal",     "Unterm Schlossberg", "Vor dem Tor",
+    "Grüner Weg",       "Hohle Gasse",       "Große Gasse",      "Kleine Gasse",       "Lange Reihe",
+    "Breiter Weg",      "Alte Dorfstraße"};
+const Words kOldTown = {"Marktgasse",        "Kirchgasse",       "Am Markt",       "Rathausplatz", "Schlossberg",
+                        "Fischergasse",      "Webergasse",       "Gerbergasse",    "Töpfergasse",  "Bäckergasse",
+                        "Brauhausgasse",     "Hinter der Mauer", "Mauerstraße",    "Zwingerweg",   "Domplatz",
+                        "Stiftsgasse",       "Klostergasse",     "Münzgasse",      "Salzgasse",    "Kornmarkt",
+                        "Heumarkt",          "Holzmarkt",        "Fleischergasse", "Badergasse",   "Apothekergasse",
+                        "Goldschmiedegasse", "Sattlergasse",     "Schuhgasse",     "Glockengasse", "Färbergasse",
+                        "Schlüsselgasse",    "Kürschnergasse",   "Spitalgasse",    "Pfarrgasse",   "Torstraße",
+                        "Burgstraße",        "Obermarkt",        "Untermarkt"};
+const Words kIndustry = {"Industriestraße",   "Gewerbering",         "Am Güterbahnhof", "Werkstraße",
+                         "Handwerkerstraße",  "Robert-Bosch-Straße", "Im Gewerbepark",  "Lagerstraße",
+                         "Speditionsstraße",  "Hafenstraße",         "Gießereiweg",     "Ziegeleistraße",
+                         "An der Kläranlage", "Technologiepark",     "Zum Umspannwerk", "Sägewerkstraße",
+                         "Mühlenwerk",        "Brauereistraße"};
+const Words kPaths = {"Uferweg",       "Parkweg",      "Kirchpfad",     "Schulpfad",     "Promenade",
+                      "Stadtmauerweg", "Forstweg",     "Holzabfuhrweg", "Alter Postweg", "Hohlweg",
+                      "Rennsteig",     "Bergpfad",     "Mühlenpfad",    "Jägersteig",    "Leinpfad",
+                      "Sonnenweg",     "Waldlehrpfad", "Kreuzweg",      "Höhenweg"};
 // Names with characters that are stored as entities.
-const Words kMarkupNames = {"Kirch- & Schulweg", "Zum Ochs'n", "Hof \"Zur Linde\"", "Rosen- & Nelkengasse",
+const Words kMarkupNames = {"Kirch- & Schulweg",     "Zum Ochs'n",
+                            "Hof \"Zur Linde\"",     "Rosen- & Nelkengasse",
                             "Gasthof \"Zum Löwen\"", "Beim Schmied's Garten"};
 
 struct Suffix {
@@ -118,8 +126,7 @@ std::string OneStreetName(Random& random, StreetStyle style) {
       if (roll < 35) return random.Pick(kForms);
       if (roll < 40) return random.Pick(kMarkupNames);
       return random.Pick(kTreesAndTrades) + PickSuffix(random);
-    case StreetStyle::Town:
-      break;
+    case StreetStyle::Town: break;
   }
   if (roll < 2) return random.Pick(kMarkupNames);
   if (roll < 17) return random.Pick(kPeople) + (random.Chance(0.7) ? "straße" : "weg");
@@ -130,7 +137,8 @@ std::string OneStreetName(Random& random, StreetStyle style) {
   if (roll < 75) return name;
   // "Obere Lindenstraße", "Alter Mühlenweg": the adjective follows the gender of the ending.
   static const Words kFeminine = {"Obere ", "Untere ", "Alte ", "Neue ", "Kleine ", "Große ", "Hintere ", "Vordere "};
-  static const Words kMasculine = {"Oberer ", "Unterer ", "Alter ", "Neuer ", "Kleiner ", "Großer ", "Hinterer ", "Vorderer "};
+  static const Words kMasculine = {"Oberer ",  "Unterer ", "Alter ",    "Neuer ",
+                                   "Kleiner ", "Großer ",  "Hinterer ", "Vorderer "};
   if (suffix == "ufer") return name;
   const bool feminine = suffix == "straße" || suffix == "gasse" || suffix == "allee";
   return random.Pick(feminine ? kFeminine : kMasculine) + name;
@@ -186,8 +194,8 @@ std::string StateName(Random& random, Country country) {
 }
 
 std::string RiverName(Random& random, bool large) {
-  static const Words roots = {"Lind", "Rot", "Weiß", "Schwarz", "Kalt", "Erl", "Fisch", "Mühl", "Sulz", "Laut",
-                              "Wied", "Ilm", "Grün", "Hasel", "Brunn", "Stein", "Wolf", "Otter", "Biber", "Rauh"};
+  static const Words roots = {"Lind", "Rot", "Weiß", "Schwarz", "Kalt",  "Erl",   "Fisch", "Mühl",  "Sulz",  "Laut",
+                              "Wied", "Ilm", "Grün", "Hasel",   "Brunn", "Stein", "Wolf",  "Otter", "Biber", "Rauh"};
   static const Words ends = {"ach", "bach", "a", "au", "er", "e"};
   static const Words large_ = {"Muster", "Wendel", "Alme", "Sorve", "Iltze", "Ranna", "Dröse", "Zwönitz"};
   if (large) return random.Pick(large_);

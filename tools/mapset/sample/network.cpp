@@ -42,7 +42,10 @@ Vec2 EndDirection(const Road& road, int junction) {
 class Builder {
 public:
   Builder(const Land& land, std::vector<Settlement>& places, uint64_t seed)
-      : land_(land), places_(places), seed_(seed), random_(Random::For(seed, 20)),
+      : land_(land),
+        places_(places),
+        seed_(seed),
+        random_(Random::For(seed, 20)),
         grid_(-land.Plan().HalfWidth - 1, -land.Plan().HalfHeight - 1, land.Plan().HalfWidth + 1,
               land.Plan().HalfHeight + 1, 4000) {
     for (size_t i = 0; i < places_.size(); ++i) {
@@ -77,7 +80,8 @@ private:
     std::vector<Vec2> points;
     for (int id : ids) points.push_back(places_[static_cast<size_t>(id)].At);
     std::vector<std::pair<int, int>> out;
-    for (auto [i, j] : NeighbourPairs(points, k, maxDistance)) out.emplace_back(ids[static_cast<size_t>(i)], ids[static_cast<size_t>(j)]);
+    for (auto [i, j] : NeighbourPairs(points, k, maxDistance))
+      out.emplace_back(ids[static_cast<size_t>(i)], ids[static_cast<size_t>(j)]);
     return out;
   }
 
@@ -190,7 +194,8 @@ private:
       int count = 0;
       for (auto [a, b] : pairs) {
         if (a != city && b != city) continue;
-        towards = towards + Unit(places_[static_cast<size_t>(a == city ? b : a)].At - places_[static_cast<size_t>(city)].At);
+        towards = towards +
+                  Unit(places_[static_cast<size_t>(a == city ? b : a)].At - places_[static_cast<size_t>(city)].At);
         ++count;
       }
       if (count == 0) continue;
@@ -244,7 +249,8 @@ private:
       const int first = Nearest(h, 8000, kinds);
       if (first < 0) continue;
       const PlaceKind kind = places_[static_cast<size_t>(first)].Kind;
-      if (!Linked(h, first)) AddRoad(h, first, kind == PlaceKind::Village || kind == PlaceKind::Hamlet ? kMinorRoad : kTertiary);
+      if (!Linked(h, first))
+        AddRoad(h, first, kind == PlaceKind::Village || kind == PlaceKind::Hamlet ? kMinorRoad : kTertiary);
       if (random_.Chance(0.25)) {
         const int second = Nearest(h, 8000, kinds, first);
         if (second >= 0 && !Linked(h, second)) AddRoad(h, second, kMinorRoad);
@@ -303,7 +309,8 @@ private:
       for (size_t a = 0; a < n; ++a)
         for (size_t b = a + 1; b < n; ++b) {
           const double d = Distance(places_[a].At, places_[b].At);
-          if (d < best && !Linked(static_cast<int>(a), static_cast<int>(b)) && Reachable(static_cast<int>(a), static_cast<int>(b)))
+          if (d < best && !Linked(static_cast<int>(a), static_cast<int>(b)) &&
+              Reachable(static_cast<int>(a), static_cast<int>(b)))
             best = d, bestA = static_cast<int>(a), bestB = static_cast<int>(b);
         }
       if (bestA >= 0) AddRoad(bestA, bestB, roadClass);

@@ -11,22 +11,21 @@
 
 namespace mapset {
 
-
 // A place where roads meet: the centre of a place, a motorway interchange
 // beside a city, or a motorway junction beside a town.
 struct Junction {
   Vec2 At;
-  int Place = -1;       // settlement, or -1
+  int Place = -1;  // settlement, or -1
   bool Motorway = false;
 };
 
 struct Road {
   int From = -1, To = -1;  // junctions
   int Class = kMinorRoad;
-  Line Path;               // from From to To
-  std::string Ref;         // road number, e.g. "B 27"; may be empty
+  Line Path;        // from From to To
+  std::string Ref;  // road number, e.g. "B 27"; may be empty
   Country Nation = Country::Musterland;
-  bool Feeder = false;     // leads from a place to its motorway junction
+  bool Feeder = false;  // leads from a place to its motorway junction
   // The piece inside the place at this end is the street of an earlier road
   // from about the same direction: the road joins that street at the edge
   // of the built-up area instead of crossing the place on a way of its own.

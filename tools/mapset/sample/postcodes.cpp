@@ -53,7 +53,8 @@ std::vector<PostcodeEntry> SamplePostcodes(const Land& land, const std::vector<S
   for (size_t begin = 0; begin < owners.size();) {
     size_t end = begin;
     int codes = 0;
-    while (end < owners.size() && owners[end].State == owners[begin].State) codes += CodesOf(places[owners[end++].Place]);
+    while (end < owners.size() && owners[end].State == owners[begin].State)
+      codes += CodesOf(places[owners[end++].Place]);
     // Spread the state's codes over its range; a state with more codes than
     // the range holds gives neighbours the same code, as real ones do.
     const int base = (owners[begin].State % 10) * 10000 + 100;

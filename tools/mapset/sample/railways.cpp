@@ -33,7 +33,8 @@ void EmitRailways(const Land& land, const std::vector<Settlement>& places, Emitt
     double bestDistance = 50000;
     for (int s : stations) {
       const double d = Distance(places[t].At, places[static_cast<size_t>(s)].At);
-      if (d < bestDistance && land.LandPath(places[t].At, places[static_cast<size_t>(s)].At)) best = s, bestDistance = d;
+      if (d < bestDistance && land.LandPath(places[t].At, places[static_cast<size_t>(s)].At))
+        best = s, bestDistance = d;
     }
     if (best < 0) continue;
     line(static_cast<int>(t), best);

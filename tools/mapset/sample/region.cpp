@@ -136,7 +136,8 @@ void Land::BuildLake(uint64_t seed) {
     double largest = 0;
     for (int k = 0; k < 48; ++k) {
       const double a = 2 * kPi * k / 48;
-      const double r = radius * (1 + 0.3 * std::sin(2 * a + phase) + 0.12 * std::sin(5 * a) + random.Uniform(-0.05, 0.05));
+      const double r = radius *
+                       (1 + 0.3 * std::sin(2 * a + phase) + 0.12 * std::sin(5 * a) + random.Uniform(-0.05, 0.05));
       ring.push_back(centre + Heading(a) * r);
       largest = std::max(largest, r);
     }

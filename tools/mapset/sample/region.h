@@ -16,8 +16,8 @@ namespace mapset {
 // keep realistic densities.
 struct RegionPlan {
   double Scale = 1;
-  double Density = 1;   // places per area, relative to scale 1
-  double Area = 1;      // land area, relative to scale 1
+  double Density = 1;       // places per area, relative to scale 1
+  double Area = 1;          // land area, relative to scale 1
   double CentreLat = 50.0;  // degrees
   double CentreLon = 10.5;  // degrees
   double HalfWidth = 0;     // [m] of the box the land fits in
@@ -32,7 +32,7 @@ struct State {
   std::string Name;
   std::string Code;  // e.g. "ML-03"
   Country Nation = Country::Musterland;
-  Line Ring;          // outer ring, not closed
+  Line Ring;  // outer ring, not closed
   std::vector<Line> Holes;
 };
 

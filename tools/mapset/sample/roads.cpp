@@ -79,8 +79,8 @@ void EmitRoads(const Network& network, const std::vector<Settlement>& places, Em
     // Some small roads between villages carry an old name.
     std::string name;
     if (road.Ref.empty() && road.Class >= kTertiary && random.Chance(0.12)) {
-      static const std::vector<std::string> kOld = {"Alte Poststraße", "Mühlweg", "Kirchweg", "Salzstraße",
-                                                   "Alte Heerstraße", "Viehtrift", "Hohe Straße", "Sandweg"};
+      static const std::vector<std::string> kOld = {"Alte Poststraße", "Mühlweg",   "Kirchweg",    "Salzstraße",
+                                                    "Alte Heerstraße", "Viehtrift", "Hohe Straße", "Sandweg"};
       name = random.Pick(kOld);
     }
     const int list = road.Class - kMotorway;
@@ -147,15 +147,16 @@ void EmitLinkRoads(const Network& network, const std::vector<Settlement>& places
       const Settlement& s = places[p];
       const std::vector<int>& at = network.RoadsAt[p];
       const double chance = s.Kind == PlaceKind::Capital || s.Kind == PlaceKind::City ? 0.8
-                            : s.Kind == PlaceKind::Town                              ? 0.6
-                            : s.Kind == PlaceKind::Village                           ? 0.25
-                                                                                     : 0.1;
+                            : s.Kind == PlaceKind::Town                               ? 0.6
+                            : s.Kind == PlaceKind::Village                            ? 0.25
+                                                                                      : 0.1;
       for (size_t a = 0; a < at.size(); ++a) {
         for (size_t b = a + 1; b < at.size(); ++b) {
           const Road& ra = network.Roads[static_cast<size_t>(at[a])];
           const Road& rb = network.Roads[static_cast<size_t>(at[b])];
           const int top = std::min(ra.Class, rb.Class);
-          if (top < kTrunk || top > kTertiary || std::max(ra.Class, rb.Class) > (pass == 0 ? kTertiary : kMinorRoad)) continue;
+          if (top < kTrunk || top > kTertiary || std::max(ra.Class, rb.Class) > (pass == 0 ? kTertiary : kMinorRoad))
+            continue;
           // The second pass only fills in link classes the first one missed.
           if (pass == 1 && made[top - kTrunk]) continue;
           if (pass == 0 && !random.Chance(chance)) continue;

@@ -12,7 +12,7 @@
 namespace mapset {
 
 struct SampleOptions {
-  std::string Folder;   // the map folder; made when missing
+  std::string Folder;  // the map folder; made when missing
   uint64_t Seed = 1;
   double Scale = 1;     // 0.01 to 1000; the amount of data grows about in proportion
   std::string GpsFile;  // empty: Folder + "/" + kSampleGpsName
@@ -31,11 +31,11 @@ struct SampleSummary {
   size_t States = 0;
   size_t BorderPieces = 0;
   size_t Settlements = 0;
-  size_t Roads = 0;                  // roads of the network between places
+  size_t Roads = 0;  // roads of the network between places
   size_t GpsPositions = 0;
   size_t GpsLocations = 0;
   GeoBox Bounds;
-  int64_t Bytes = 0;                 // [bytes] of every file written
+  int64_t Bytes = 0;  // [bytes] of every file written
   std::string GpsFile;
 };
 

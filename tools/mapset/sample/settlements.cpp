@@ -16,10 +16,8 @@ struct KindRule {
 };
 
 const KindRule kRules[] = {
-    {PlaceKind::City, 8, 0.6, 30000, 80000, 260000},
-    {PlaceKind::Town, 45, 1.0, 9000, 8000, 40000},
-    {PlaceKind::Village, 260, 1.0, 2600, 300, 3000},
-    {PlaceKind::Hamlet, 300, 1.0, 1300, 20, 200},
+    {PlaceKind::City, 8, 0.6, 30000, 80000, 260000}, {PlaceKind::Town, 45, 1.0, 9000, 8000, 40000},
+    {PlaceKind::Village, 260, 1.0, 2600, 300, 3000}, {PlaceKind::Hamlet, 300, 1.0, 1300, 20, 200},
     {PlaceKind::Dwelling, 80, 1.0, 700, 2, 15},
 };
 
@@ -106,7 +104,8 @@ std::vector<Settlement> PlaceSettlements(const Land& land, uint64_t seed) {
       s.Kind = rule.Kind;
       s.At = randomPoint();
       s.Population = random.Range(static_cast<int>(rule.PopLo), static_cast<int>(rule.PopHi));
-      if (rule.Kind == PlaceKind::City) s.Population = static_cast<int64_t>(static_cast<double>(s.Population) * bigFactor);
+      if (rule.Kind == PlaceKind::City)
+        s.Population = static_cast<int64_t>(static_cast<double>(s.Population) * bigFactor);
       s.Radius = RadiusOf(rule.Kind, s.Population);
       if (!land.OnLand(s.At, s.Radius + 1500) || !farFromOthers(s.At, s.Radius, spacing)) continue;
       s.Nation = land.NationAt(s.At);

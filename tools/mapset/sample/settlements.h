@@ -14,16 +14,16 @@ enum class PlaceKind { Capital, City, Town, Village, Hamlet, Dwelling };
 
 struct Settlement {
   PlaceKind Kind = PlaceKind::Village;
-  Vec2 At;                    // centre
-  double Radius = 0;          // [m] of the built-up area
+  Vec2 At;            // centre
+  double Radius = 0;  // [m] of the built-up area
   Country Nation = Country::Musterland;
   int64_t Population = 0;
-  std::string Name;           // German name (UTF-8)
-  std::string LocalName;      // official name in Ranovien, else empty
-  std::string MinorityName;   // name in the minority language of Musterland's east, else empty
-  std::string OldName;        // older spelling, for a few places
-  uint64_t Seed = 0;          // of everything built inside the place
-  int Node = -1;              // its junction in the road network
+  std::string Name;          // German name (UTF-8)
+  std::string LocalName;     // official name in Ranovien, else empty
+  std::string MinorityName;  // name in the minority language of Musterland's east, else empty
+  std::string OldName;       // older spelling, for a few places
+  uint64_t Seed = 0;         // of everything built inside the place
+  int Node = -1;             // its junction in the road network
 };
 
 // Places in the order capitals, cities, towns, villages, hamlets, farms.

@@ -52,9 +52,9 @@ PlaceCounts WritePlaceLists(const Land& land, const std::vector<Settlement>& pla
     search.push_back(r);
     if (s.Kind != PlaceKind::Capital && s.Kind != PlaceKind::City) continue;
     // Quarters of the cities.
-    static const std::vector<std::string> kQuarters = {"Altstadt", "Neustadt", "Bahnhofsviertel", "Südvorstadt",
-                                                       "Oststadt", "Weststadt", "Am Schlosspark", "Gartenstadt",
-                                                       "Hafenviertel", "Mühlenviertel", "Lindenau", "Nordend"};
+    static const std::vector<std::string> kQuarters = {
+        "Altstadt",       "Neustadt",    "Bahnhofsviertel", "Südvorstadt",   "Oststadt", "Weststadt",
+        "Am Schlosspark", "Gartenstadt", "Hafenviertel",    "Mühlenviertel", "Lindenau", "Nordend"};
     std::vector<std::string> names = kQuarters;
     for (int k = random.Range(4, 8); k > 0 && !names.empty(); --k) {
       const size_t pick = random.Below(static_cast<uint32_t>(names.size()));
@@ -95,7 +95,8 @@ PlaceCounts WritePlaceLists(const Land& land, const std::vector<Settlement>& pla
   }
 
   WritePlaceFile(files.SideFile(SideFileKind::Oceans), oceans);
-  const SideFileKind kinds[5] = {SideFileKind::C0, SideFileKind::C1, SideFileKind::C2, SideFileKind::C3, SideFileKind::C4};
+  const SideFileKind kinds[5] = {SideFileKind::C0, SideFileKind::C1, SideFileKind::C2, SideFileKind::C3,
+                                 SideFileKind::C4};
   for (int k = 0; k < 5; ++k) WritePlaceFile(files.SideFile(kinds[k]), lists[k]);
   WritePlaceFile(files.SideFile(SideFileKind::Cs), search);
   WritePlaceFile(files.SideFile(SideFileKind::Cs1), quarters);
@@ -144,10 +145,10 @@ void WriteLandShapes(const Land& land, const MapFileSet& files) {
     r.Values = {"International boundary", "Musterland \u2013 Ranovien", "Musterland", "Ranovien"};
     borders.push_back(std::move(r));
   }
-  WriteShapefileSet(files.BordersShapeFile(), ShapeType::PolyLine,
-                    {{"featurecla", 'C', 40, 0}, {"name", 'C', 60, 0}, {"adm0_left", 'C', 20, 0},
-                     {"adm0_right", 'C', 20, 0}},
-                    borders, date);
+  WriteShapefileSet(
+      files.BordersShapeFile(), ShapeType::PolyLine,
+      {{"featurecla", 'C', 40, 0}, {"name", 'C', 60, 0}, {"adm0_left", 'C', 20, 0}, {"adm0_right", 'C', 20, 0}},
+      borders, date);
 }
 
 }  // namespace mapset

@@ -110,7 +110,8 @@ private:
         const bool collector = !industry && n % 6 == 0;
         // Now and then a crossing is missing: the line breaks there and two blocks merge.
         auto open = [&](Vec2 p) { return inside(p) && (collector || !random_.Chance(0.06)); };
-        for (const Line& run : Runs(line, open)) Split(run, industry, collector, districtNames_[static_cast<size_t>(district)]);
+        for (const Line& run : Runs(line, open))
+          Split(run, industry, collector, districtNames_[static_cast<size_t>(district)]);
       }
     }
   }
@@ -119,8 +120,10 @@ private:
     std::string name;
     size_t at = 0;
     while (at + 1 < run.size()) {
-      const size_t end = std::min(run.size() - 1, at + static_cast<size_t>(random_.Range(collector ? 4 : 2, collector ? 12 : 7)));
-      const Line street(run.begin() + static_cast<std::ptrdiff_t>(at), run.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+      const size_t end = std::min(run.size() - 1,
+                                  at + static_cast<size_t>(random_.Range(collector ? 4 : 2, collector ? 12 : 7)));
+      const Line street(run.begin() + static_cast<std::ptrdiff_t>(at),
+                        run.begin() + static_cast<std::ptrdiff_t>(end) + 1);
       int styleClass = kResidential;
       if (industry) {
         styleClass = random_.Chance(0.9) ? kMinorRoad : kService;
@@ -238,7 +241,8 @@ private:
     const int lines = s_.Kind == PlaceKind::Capital ? 4 : 2;
     for (int k = 0; k < lines; ++k) {
       const Vec2 h = Heading(random_.Uniform(0, 2 * kPi));
-      const Line line = Smooth(Wander(s_.At - h * (s_.Radius * 0.8), s_.At + h * (s_.Radius * 0.8), 0.08, 150, random_), 2);
+      const Line line = Smooth(Wander(s_.At - h * (s_.Radius * 0.8), s_.At + h * (s_.Radius * 0.8), 0.08, 150, random_),
+                               2);
       kit_.Out().Emit(kTram, Offset(line, 25), {"Linie " + std::to_string(k + 1), {}, {}});
     }
   }

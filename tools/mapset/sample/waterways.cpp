@@ -136,7 +136,8 @@ std::vector<River> EmitWaterways(const Land& land, const std::vector<Settlement>
     const double length = LineLength(rivers[m].Path);
     if (length < 15000) continue;
     const double from = length * random.Uniform(0, 0.4);
-    const Line route = Offset(Resample(SubLine(rivers[m].Path, from, std::min(length, from + random.Uniform(20000, 45000))), 300), 70);
+    const Line route = Offset(
+        Resample(SubLine(rivers[m].Path, from, std::min(length, from + random.Uniform(20000, 45000))), 300), 70);
     EmitInPieces(emitter, kCycleway, route, 5000, {rivers[m].Name + "-Radweg", {}, {}});
   }
   return rivers;

@@ -43,18 +43,14 @@ std::string FormatGpsColour(uint32_t argb) { return std::to_string(static_cast<i
 
 std::string FormatGpsPosition(const GpsPosition& p) {
   return "  <wpt lat=\"" + FormatGpsDegrees(p.Lat) + "\" lon=\"" + FormatGpsDegrees(p.Lon) + "\" user=\"" +
-         std::to_string(p.User) + "\">\r\n" +
-         "    <name>" + p.Time + "</name>\r\n" +
-         "    <driver>" + p.Driver + "</driver>\r\n" +
-         "    <color>" + FormatGpsColour(p.Colour) + "</color>\r\n" +
-         "    <km>" + std::to_string(p.Km) + "</km>\r\n" +
-         "  </wpt>\r\n";
+         std::to_string(p.User) + "\">\r\n" + "    <name>" + p.Time + "</name>\r\n" + "    <driver>" + p.Driver +
+         "</driver>\r\n" + "    <color>" + FormatGpsColour(p.Colour) + "</color>\r\n" + "    <km>" +
+         std::to_string(p.Km) + "</km>\r\n" + "  </wpt>\r\n";
 }
 
 std::string FormatGpsLocation(const GpsLocation& l) {
   return "  <upt lat=\"" + FormatGpsDegrees(l.Lat) + "\" lon=\"" + FormatGpsDegrees(l.Lon) + "\" user=\"0\">\r\n" +
-         "    <name>" + l.Name + "</name>\r\n" +
-         "    <color>" + FormatGpsColour(l.Colour) + "</color>\r\n" +
+         "    <name>" + l.Name + "</name>\r\n" + "    <color>" + FormatGpsColour(l.Colour) + "</color>\r\n" +
          "  </upt>\r\n";
 }
 

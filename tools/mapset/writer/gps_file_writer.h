@@ -10,20 +10,20 @@
 namespace mapset {
 
 struct GpsPosition {
-  int32_t Lat = 0;       // degrees × 10^7
-  int32_t Lon = 0;       // degrees × 10^7
-  int32_t User = 0;      // 0 recorded, 1 added by the user
-  std::string Time;      // "dd.mm.yyyy hh:mm:ss"
-  std::string Driver;    // stored bytes (Windows-1252); empty for an unknown driver
-  uint32_t Colour = 0;   // ARGB of the driver's track
-  int64_t Km = 0;        // odometer reading [km]
+  int32_t Lat = 0;      // degrees × 10^7
+  int32_t Lon = 0;      // degrees × 10^7
+  int32_t User = 0;     // 0 recorded, 1 added by the user
+  std::string Time;     // "dd.mm.yyyy hh:mm:ss"
+  std::string Driver;   // stored bytes (Windows-1252); empty for an unknown driver
+  uint32_t Colour = 0;  // ARGB of the driver's track
+  int64_t Km = 0;       // odometer reading [km]
 };
 
 struct GpsLocation {
-  int32_t Lat = 0;       // degrees × 10^7
-  int32_t Lon = 0;       // degrees × 10^7
-  std::string Name;      // stored bytes
-  uint32_t Colour = 0;   // ARGB
+  int32_t Lat = 0;      // degrees × 10^7
+  int32_t Lon = 0;      // degrees × 10^7
+  std::string Name;     // stored bytes
+  uint32_t Colour = 0;  // ARGB
 };
 
 // A coordinate in decimal degrees that reads back to exactly value when

@@ -21,7 +21,8 @@ std::string Degrees(int64_t units) {
   const bool negative = units < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(units) : static_cast<uint64_t>(units);
   std::snprintf(text, sizeof text, "%s%llu.%07llu", negative ? "-" : "",
-                static_cast<unsigned long long>(magnitude / 10000000), static_cast<unsigned long long>(magnitude % 10000000));
+                static_cast<unsigned long long>(magnitude / 10000000),
+                static_cast<unsigned long long>(magnitude % 10000000));
   return text;
 }
 

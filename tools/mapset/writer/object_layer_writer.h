@@ -23,7 +23,7 @@ inline constexpr int64_t kObjectHeaderBytes = 16;
 inline constexpr int64_t kObjectPointBytes = 8;
 inline constexpr int64_t kNameEntryBytes = 16;
 inline constexpr uint32_t kMaxPointsPerObject = 65534;  // larger objects are cut into pieces
-inline constexpr int kMaxParts = 26;                     // parts are lettered a to z
+inline constexpr int kMaxParts = 26;                    // parts are lettered a to z
 
 // The style class the viewer gives the layer of file number n: the link-road
 // files 12, 23, 34, 45, 56 hold classes 33 to 37, all others their own number.
@@ -67,9 +67,9 @@ struct LayerSummary {
   int64_t Objects = 0;
   int64_t Points = 0;
   int64_t Named = 0;
-  int64_t Dropped = 0;      // objects of fewer than 2 points, not written
-  int Parts = 0;            // 0: unsplit index
-  int64_t Bytes = 0;        // [bytes] all files of the layer
+  int64_t Dropped = 0;  // objects of fewer than 2 points, not written
+  int Parts = 0;        // 0: unsplit index
+  int64_t Bytes = 0;    // [bytes] all files of the layer
   GeoBox Extent;
 };
 

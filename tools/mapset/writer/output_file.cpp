@@ -35,7 +35,8 @@ void OutputFile::Write(std::string_view bytes) {
   if (file_ == nullptr) throw WriteError("write to a closed file " + path_);
   if (buffer_.size() + bytes.size() > kBufferSize) Flush();
   if (bytes.size() >= kBufferSize) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throw WriteError(Reason("cannot write", path_));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+      throw WriteError(Reason("cannot write", path_));
     written_ += static_cast<int64_t>(bytes.size());
     return;
   }
@@ -44,7 +45,8 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Flush() {
   if (buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) throw WriteError(Reason("cannot write", path_));
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+    throw WriteError(Reason("cannot write", path_));
   written_ += static_cast<int64_t>(buffer_.size());
   buffer_.clear();
 }

@@ -9,7 +9,8 @@ namespace mapset {
 
 size_t WritePostcodeFile(const std::string& path, std::vector<PostcodeEntry> entries) {
   auto key = [](const PostcodeEntry& e) { return std::tie(e.Postcode, e.Place, e.Lat, e.Lon); };
-  std::sort(entries.begin(), entries.end(), [&](const PostcodeEntry& a, const PostcodeEntry& b) { return key(a) < key(b); });
+  std::sort(entries.begin(), entries.end(),
+            [&](const PostcodeEntry& a, const PostcodeEntry& b) { return key(a) < key(b); });
   entries.erase(std::unique(entries.begin(), entries.end(),
                             [&](const PostcodeEntry& a, const PostcodeEntry& b) { return key(a) == key(b); }),
                 entries.end());

@@ -110,8 +110,12 @@ std::string FormatInfoFile(const std::string& name, const std::string& date) {
   // The viewer shows the element texts unchanged, so no white space inside them.
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<mapinfo>\n"
-         "  <name>" + name + "</name>\n"
-         "  <date>" + date + "</date>\n"
+         "  <name>" +
+         name +
+         "</name>\n"
+         "  <date>" +
+         date +
+         "</date>\n"
          "</mapinfo>\n";
 }
 

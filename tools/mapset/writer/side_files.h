@@ -28,14 +28,14 @@ struct PlaceRecord {
 
 // One line of a street-symbol list ("ss1" to "ss3").
 struct SymbolRecord {
-  int64_t Id = 0;          // field 1: object id of the road the symbol stands on
-  std::string Kind;        // field 2: the road's kind, e.g. "motorway"
-  int32_t SymbolClass = 0; // field 3: the road's style class
-  int64_t Along = 0;       // field 4: distance from the start of the road's route [m]
-  std::string RoadName;    // field 5: the road's display name
-  std::string Country;     // field 6: country code of the road's network
-  std::string Text;        // field 7: the number shown, e.g. "A 7" (1 to 7 bytes)
-  GeoPoint At;             // fields 8 and 9, degrees × 10^7
+  int64_t Id = 0;           // field 1: object id of the road the symbol stands on
+  std::string Kind;         // field 2: the road's kind, e.g. "motorway"
+  int32_t SymbolClass = 0;  // field 3: the road's style class
+  int64_t Along = 0;        // field 4: distance from the start of the road's route [m]
+  std::string RoadName;     // field 5: the road's display name
+  std::string Country;      // field 6: country code of the road's network
+  std::string Text;         // field 7: the number shown, e.g. "A 7" (1 to 7 bytes)
+  GeoPoint At;              // fields 8 and 9, degrees × 10^7
 };
 
 // Nine TAB-separated fields and a line feed. A field is cut to
