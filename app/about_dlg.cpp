@@ -2,6 +2,8 @@
 
 #include "resources/logo_art.h"
 
+#include <cmath>
+
 #include <QFont>
 #include <QLabel>
 #include <QPixmap>
@@ -20,7 +22,7 @@ constexpr double kUnitX = 1.5;    // [px]
 constexpr double kUnitY = 1.625;  // [px]
 
 QRect Units(int x, int y, int w, int h) {
-  auto px = [](int units, double size) { return static_cast<int>(units * size + 0.5); };
+  auto px = [](int units, double size) { return static_cast<int>(std::lround(units * size)); };
   return {px(x, kUnitX), px(y, kUnitY), px(w, kUnitX), px(h, kUnitY)};
 }
 

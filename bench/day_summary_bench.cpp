@@ -85,7 +85,8 @@ bool WriteFile(const std::string& path) {
   for (int day = kDays - 1; day >= 0; --day) {
     for (int k = kPerLorryDay - 1; k >= 0; --k) {
       for (int lorry = 0; lorry < kLorries; ++lorry) {
-        const Position& p = tours[static_cast<size_t>((day * kLorries + lorry) * kPerLorryDay + k)];
+        const Position& p = tours[(static_cast<size_t>(day) * kLorries + static_cast<size_t>(lorry)) * kPerLorryDay +
+                                  static_cast<size_t>(k)];
         std::fprintf(f,
                      "<wpt lat=\"%d.%07d\" lon=\"%d.%07d\" user=\"0\"><name>%02d.%02d.2024 %02d:%02d:%02d</name>"
                      "<driver>Fahrer %d</driver><color>-13570000</color><km>%lld</km></wpt>\n",
@@ -102,9 +103,11 @@ bool WriteFile(const std::string& path) {
 
 std::vector<NamedPlace> Places() {
   std::vector<NamedPlace> places;
+  places.reserve(kPlaces);
   for (int i = 0; i < kPlaces; ++i) {
     places.push_back({static_cast<int32_t>((7.0 + (i % 200) * 0.04) * 1e7),
-                      static_cast<int32_t>((47.0 + (i / 200) * 0.06) * 1e7), "Ort " + std::to_string(i)});
+                      static_cast<int32_t>((47.0 + static_cast<double>(i / 200) * 0.06) * 1e7),
+                      "Ort " + std::to_string(i)});
   }
   return places;
 }

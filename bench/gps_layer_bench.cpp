@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
   for (const Shape& shape : {Shape{"dense (5% of the view)", 0.05}, Shape{"sparse (whole view)", 1.0}}) {
     gps.Fill(100000, shape.spread);
     std::vector<double> times;
+    times.reserve(static_cast<size_t>(runs));
     for (int r = 0; r < runs; ++r) times.push_back(gps.Draw());
     const double ms = Median(times);
     std::printf("GPS layer, 100,000 positions, %s: %.1f ms; ratio to the map redraw %.2f\n", shape.name, ms,

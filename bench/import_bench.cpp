@@ -36,6 +36,7 @@ struct Run {
 // Runs argv with standard output into outPath (or discarded).
 Run Spawn(const std::vector<std::string>& args, const std::string& outPath = "/dev/null") {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
@@ -76,7 +77,7 @@ std::string RenderMedian(const std::string& tool, const std::string& set, const 
   std::vector<std::string> args = {tool,    "--map-folder",        set,        "--size", "1920x1050",
                                    "--out", scratch + "/view.png", "--repeat", "7"};
   if (!view.empty()) {
-    args.push_back("--view");
+    args.emplace_back("--view");
     args.push_back(view);
   }
   const std::string log = scratch + "/render.txt";

@@ -115,6 +115,7 @@ std::vector<std::unique_ptr<MapLayerData>> MakeLayers() {
 
 std::vector<MapLayerData*> Pointers(const std::vector<std::unique_ptr<MapLayerData>>& layers) {
   std::vector<MapLayerData*> list;
+  list.reserve(layers.size());
   for (const auto& layer : layers) list.push_back(layer.get());
   return list;
 }

@@ -158,7 +158,7 @@ public:
       const PixelPointF p = projection.Apply(part.Lon(i), part.Lat(i));
       pts.push_back({p.X, p.Y});
     }
-    parts.push_back({part.Type, std::move(pts)});
+    parts.emplace_back(part.Type, std::move(pts));
     points += part.Count;
   }
   const ScreenProjection& projection;
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else files.push_back(argv[i]);
+    else files.emplace_back(argv[i]);
   }
   // Timing lines of every drawing would swamp the figures.
   std::fflush(stderr);
