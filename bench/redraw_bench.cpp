@@ -9,7 +9,9 @@
 // railways, and a 10-degree network of major roads. Prints, per span, the
 // median redraw with its thread and composition phases and the slowest
 // layers (from the debug lines), then the cached repaint against one plain
-// bitmap copy.
+// bitmap copy. An empty view (a 0.1° box far off the map, where no layer has
+// anything to draw) gives the fixed cost of a frame; it and the 0.1° town
+// view are printed last beside their goals and the bitmap copy.
 
 #include "platform/graphics.h"
 #include "platform/system_info.h"
@@ -190,8 +192,17 @@ int main(int argc, char** argv) {
   platform::Bitmap window(kWidth, kHeight);
   const std::string capturePath = temp.filePath(QStringLiteral("debug.txt")).toStdString();
   std::printf("map area %dx%d, %d runs per view\n", kWidth, kHeight, runs);
-  for (int64_t span : {1000000LL, 10000000LL, 100000000LL}) {
-    engine.ViewRect = COSMRect64(midLat - span / 2, midLon - span, midLon + span, midLat + span / 2);
+  // Span 0 stands for the empty view: a 0.1° box of the South Pacific, far off
+  // any map set of the region, so every layer goes through a frame that draws
+  // nothing.
+  double emptyMs = 0.0, townMs = 0.0;
+  for (int64_t span : {0LL, 1000000LL, 10000000LL, 100000000LL}) {
+    const bool empty = span == 0;
+    if (empty) {
+      engine.ViewRect = COSMRect64(-450000000, -1400000000, -1398000000, -449000000);  // 45° S, 140° W
+    } else {
+      engine.ViewRect = COSMRect64(midLat - span / 2, midLon - span, midLon + span, midLat + span / 2);
+    }
     std::vector<double> total, threads, pictures;
     std::string medianDebug;
     for (int r = 0; r < runs; ++r) {
@@ -206,8 +217,15 @@ int main(int argc, char** argv) {
       pictures.push_back(Number(debug, "DrawPictures = "));
       if (r == runs / 2) medianDebug = debug;
     }
-    std::printf("\nspan %.1f deg: redraw median %.1f ms (threads %.0f ms, composition %.0f ms)\n",
-                static_cast<double>(span) / 1e7, Median(total), Median(threads), Median(pictures));
+    if (empty) {
+      emptyMs = Median(total);
+      std::printf("\nempty view (off the map): redraw median %.1f ms (threads %.0f ms, composition %.0f ms)\n", emptyMs,
+                  Median(threads), Median(pictures));
+    } else {
+      if (span == 1000000) townMs = Median(total);
+      std::printf("\nspan %.1f deg: redraw median %.1f ms (threads %.0f ms, composition %.0f ms)\n",
+                  static_cast<double>(span) / 1e7, Median(total), Median(threads), Median(pictures));
+    }
     // Per-layer lines of one run: drawn objects, examined records, time.
     size_t at = 0;
     while ((at = medianDebug.find("drawed elements = ", at)) != std::string::npos) {
@@ -239,7 +257,14 @@ int main(int argc, char** argv) {
     target.DrawBitmap(window, {0, 0, kWidth, kHeight}, {0, 0, kWidth, kHeight}, platform::ColourKey::None);
     copy.push_back(Ms(start, std::chrono::steady_clock::now()));
   }
-  std::printf("\ncached repaint median %.2f ms; one bitmap copy %.2f ms; ratio %.2f\n", Median(cached), Median(copy),
-              Median(cached) / Median(copy));
+  const double copyMs = Median(copy);
+  std::printf("\ncached repaint median %.2f ms; one bitmap copy %.2f ms; ratio %.2f\n", Median(cached), copyMs,
+              Median(cached) / copyMs);
+
+  std::printf("\nfull redraws against one bitmap copy (%.2f ms) of the same run:\n", copyMs);
+  std::printf("  empty view, fixed cost per frame  %8.1f ms  ratio %6.1f\n", emptyMs, emptyMs / copyMs);
+  std::printf("  0.1 deg town view                 %8.1f ms  ratio %6.1f\n", townMs, townMs / copyMs);
+  std::printf("  goal: fixed cost at most 5 ms     %8s\n", emptyMs <= 5.0 ? "met" : "not met");
+  std::printf("  goal: town view at most 100 ms    %8s\n", townMs <= 100.0 ? "met" : "not met");
   return 0;
 }

@@ -1,8 +1,10 @@
 // Start-up as a user meets it: the render tool run as a process on the sample
 // map set, from process start to the written picture, with its peak memory.
 //
-//   startup_bench [--runs N] [--size WxH]
+//   startup_bench [--runs N] [--size WxH] [--map-folder DIR]
 //
+// Without --map-folder it writes the sample map set into a temp folder; with
+// it, it draws that set instead (an imported extract, say).
 // Beside it, the same program started only to print its paths (process start,
 // the toolkit and the settings; no map set, no drawing) as the reference.
 // Medians of N runs; peak memory is the largest resident set of the run.
@@ -32,6 +34,7 @@ struct Run {
 // Runs the program with its arguments, output to /dev/null.
 Run RunProcess(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
@@ -56,24 +59,26 @@ Run RunProcess(const std::vector<std::string>& args) {
   return run;
 }
 
-std::string SizeFromArgs(int argc, char** argv) {
+// The value of `option`, or `fallback` without it.
+std::string ValueFromArgs(int argc, char** argv, const std::string& option, const std::string& fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--size") return argv[i + 1];
+    if (argv[i] == option) return argv[i + 1];
   }
-  return "1920x1050";
+  return fallback;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = RunsFromArgs(argc, argv, 5);
-  const std::string size = SizeFromArgs(argc, argv);
+  const std::string size = ValueFromArgs(argc, argv, "--size", "1920x1050");
+  const std::string given = ValueFromArgs(argc, argv, "--map-folder", "");
   const std::string bin = QUORVANE_BIN_DIR;
   const std::filesystem::path temp = std::filesystem::temp_directory_path() /
                                      ("quorvane-startup-" + std::to_string(::getpid()));
   std::filesystem::create_directories(temp);
-  const std::string folder = (temp / "musterland").string();
-  if (!RunProcess({bin + "/quorvane-mapset", "sample", "--out", folder}).Ok) {
+  const std::string folder = given.empty() ? (temp / "musterland").string() : given;
+  if (given.empty() && !RunProcess({bin + "/quorvane-mapset", "sample", "--out", folder}).Ok) {
     std::printf("cannot write the sample map set\n");
     return 1;
   }
@@ -97,7 +102,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(temp, ec);
 
   const double ms = Median(drawMs), mib = Median(drawMiB), ref = Median(refMs);
-  std::printf("sample map set, picture %s, medians of %d runs\n", size.c_str(), runs);
+  std::printf("%s, picture %s, medians of %d runs\n", given.empty() ? "sample map set" : given.c_str(), size.c_str(),
+              runs);
   std::printf("  process start only (reference)   %8.1f ms  %7.1f MiB\n", ref, Median(refMiB));
   std::printf("  start to written picture         %8.1f ms  %7.1f MiB\n", ms, mib);
   std::printf("  ratio to the reference           %8.2f\n", ms / ref);
