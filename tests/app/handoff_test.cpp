@@ -77,6 +77,25 @@ protected:
 
   std::string BlockPath() const { return platform::PrivateRuntimeFolder() + "/" + kHandOffBlockName; }
 
+  // What the window shows once kTwoDays went in: its lists with the first
+  // entries selected, the route status and a view fitted to the positions,
+  // around 50.1 N 10.1 E.
+  static void ExpectTwoDaysShown(CQuorvaneDlg& dlg, const std::string& path) {
+    EXPECT_EQ(dlg.Engine.GpsFile, path);
+    ASSERT_EQ(dlg.DayCombo->count(), 3);
+    EXPECT_EQ(dlg.DayCombo->itemText(0), QStringLiteral("alle Tage"));
+    EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
+    EXPECT_EQ(dlg.DayCombo->currentIndex(), 0);
+    ASSERT_EQ(dlg.DriverCombo->count(), 3);
+    EXPECT_EQ(dlg.DriverCombo->itemText(0), QStringLiteral("alle Fahrer"));
+    EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
+        << dlg.StatusText->text().toStdString();
+    const COSMRect64 view = dlg.Engine.ViewRect;
+    EXPECT_LT(view.MinLat, 500000000);
+    EXPECT_GT(view.MaxLat, 502000000);
+    EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
+  }
+
   TempFolder dir;
   IsolatedUserFolders isolated{dir};
   std::string gpsPath;
@@ -212,19 +231,7 @@ TEST_F(HandOffTest, HandedOverFileFillsTheListsOfTheLoadedWindow) {
   // Newest first, two days, two drivers, odometer falling along the list.
   std::ofstream(gpsPath) << kTwoDays;
   StartSecond({QString::fromStdString(gpsPath)});
-  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
-  ASSERT_EQ(dlg.DayCombo->count(), 3);
-  EXPECT_EQ(dlg.DayCombo->itemText(0), QStringLiteral("alle Tage"));
-  EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
-  ASSERT_EQ(dlg.DriverCombo->count(), 3);
-  EXPECT_EQ(dlg.DriverCombo->itemText(0), QStringLiteral("alle Fahrer"));
-  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
-      << dlg.StatusText->text().toStdString();
-  // The view was fitted to the positions, around 50.1 N 10.1 E.
-  const COSMRect64 view = dlg.Engine.ViewRect;
-  EXPECT_LT(view.MinLat, 500000000);
-  EXPECT_GT(view.MaxLat, 502000000);
-  EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
+  ExpectTwoDaysShown(dlg, gpsPath);
 }
 
 namespace {
@@ -253,17 +260,7 @@ TEST_F(HandOffTest, FileHandedOverWhileLoadingGoesInWhenLoadingEnds) {
   RegisterGpsSubsystem();
 
   // As if the file had come right after the loading: its data, lists, status and view.
-  EXPECT_EQ(dlg.Engine.GpsFile, gpsPath);
-  ASSERT_EQ(dlg.DayCombo->count(), 3);
-  EXPECT_EQ(dlg.DayCombo->itemText(1), QStringLiteral("03.02.2024"));
-  EXPECT_EQ(dlg.DayCombo->currentIndex(), 0);
-  ASSERT_EQ(dlg.DriverCombo->count(), 3);
-  EXPECT_TRUE(dlg.StatusText->text().startsWith(QStringLiteral("Strecke Original: ")))
-      << dlg.StatusText->text().toStdString();
-  const COSMRect64 view = dlg.Engine.ViewRect;
-  EXPECT_LT(view.MinLat, 500000000);
-  EXPECT_GT(view.MaxLat, 502000000);
-  EXPECT_LT(view.MaxLat - view.MinLat, 100000000);
+  ExpectTwoDaysShown(dlg, gpsPath);
 }
 
 TEST_F(HandOffTest, GpsFilesThatAreNotTakenAreNamedInTheStatusLine) {

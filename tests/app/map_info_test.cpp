@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Karte:  Nord &amp; Süd\n 2025"},
         InfoCase{"CommentCountsAsFirstNode", "<!-- Karte --><m><name>N</name><date>D</date></m>", "Karte: N D"},
         InfoCase{"Binary", std::string("\x00\xff\x01<\x80\xfe>\x00\x00", 9), "Karteninfo nicht vorhanden"},
-        InfoCase{"BinaryAfterDeclaration", kDeclaration + std::string("<\x01\xff\x00\x7f>\xc3<", 9) + "\x80",
+        InfoCase{"BinaryAfterDeclaration", kDeclaration + std::string("<\x01\xff\x00\x7f>\xc3<\x00", 9) + "\x80",
                  "Karte:  "},
         InfoCase{"LongName", kDeclaration + "<m><name>" + std::string(10000, 'N') + "</name><date>D</date></m>",
                  "Karte: " + std::string(10000, 'N') + " D"},

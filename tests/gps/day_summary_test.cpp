@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ constexpr int32_t kLon0 = 100000000;  // 10° E
 // World units of latitude per metre on the 6378.388 km sphere.
 constexpr double kUnitsPerMeter = 1e7 / (6378388.0 * 3.14159265358979323846 / 180.0);
 
-int32_t North(double meters) { return kLat0 + static_cast<int32_t>(meters * kUnitsPerMeter + 0.5); }
+int32_t North(double meters) { return kLat0 + static_cast<int32_t>(std::lround(meters * kUnitsPerMeter)); }
 
 struct Pos {
   const char* Time;  // full time stamp

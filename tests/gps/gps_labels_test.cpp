@@ -48,6 +48,7 @@ std::vector<GpsLabel> PlainPlacement(const std::vector<PixelPointF>& at, const s
 
 std::vector<int32_t> Numbers(const std::vector<GpsLabel>& labels) {
   std::vector<int32_t> out;
+  out.reserve(labels.size());
   for (const GpsLabel& l : labels) out.push_back(l.Number);
   return out;
 }
