@@ -8,6 +8,16 @@
 #include <string>
 #include <vector>
 
+// The box around one run of kIndexBlockRecords index records (the last run
+// may be shorter), degrees × 10^7: the least MinLat and MinLon and the
+// greatest MaxLat and MaxLon of its records.
+struct IndexBlockBox {
+  int32_t MinLat = 0;
+  int32_t MinLon = 0;
+  int32_t MaxLat = 0;
+  int32_t MaxLon = 0;
+};
+
 // One part of a split object index.
 class COSMThreadObj {
 public:
@@ -16,6 +26,7 @@ public:
   std::string PartPath;                   // IndexFile + "p" + letter
   std::unique_ptr<uint8_t[]> PartBuffer;  // whole part file plus one byte, or null: read from disk
   int64_t PartSize = 0;                   // [bytes] size of the part file
+  std::vector<IndexBlockBox> PartBlocks;  // of PartBuffer, made with it; empty: none
   int32_t MinLon = -1800000000;           // longitude band of the part, degrees × 10^7
   int32_t MaxLon = 1800000000;
 };
@@ -39,5 +50,6 @@ struct MapLayerData {
   int64_t DataSize = 0;                                    // [bytes] 0 when not loaded
   std::unique_ptr<uint8_t[]> IndexBuffer;                  // kind 2: whole unsplit index
   int64_t IndexSize = 0;                                   // [bytes] 0 when not loaded or split
+  std::vector<IndexBlockBox> IndexBlocks;                  // of IndexBuffer, made with it; empty: none
   std::vector<std::unique_ptr<COSMThreadObj>> IndexParts;  // kind 2, split index only
 };

@@ -10,6 +10,7 @@
 #include "mapdata/diagnostics.h"
 #include "mapdata/map_folder.h"
 #include "mapdata/memory_report.h"
+#include "mapdata/object_index.h"
 #include "platform/byte_order.h"
 #include "platform/file_io.h"
 
@@ -120,6 +121,7 @@ void ReadPartFiles(MapLayerData& layer) {
   for (auto& part : layer.IndexParts) {
     if (part->PartBuffer == nullptr) continue;  // stays on disk
     ReadWholeFileInto(part->PartPath, part->PartBuffer.get(), part->PartSize + 1, part->PartSize);
+    part->PartBlocks = SummariseIndexBlocks(part->PartBuffer.get(), part->PartSize);
   }
 }
 
@@ -173,6 +175,7 @@ int64_t LoadObjectsWithIndex(const std::vector<MapLayerData*>& layers, int64_t b
     ReadWholeFileInto(layer->ObjectsFile, layer->DataBuffer.get(), dataSize, dataSize);
     if (!hasParts) {
       ReadWholeFileInto(layer->IndexFile, layer->IndexBuffer.get(), indexSize, indexSize);
+      layer->IndexBlocks = SummariseIndexBlocks(layer->IndexBuffer.get(), indexSize);
     } else {
       ReadPartFiles(*layer);
     }
@@ -232,6 +235,7 @@ int64_t LoadIndexesOnly(const std::vector<MapLayerData*>& layers, int64_t budget
         continue;
       }
       ReadWholeFileInto(layer->IndexFile, layer->IndexBuffer.get(), indexSize, indexSize);
+      layer->IndexBlocks = SummariseIndexBlocks(layer->IndexBuffer.get(), indexSize);
     } else {
       // After a failure the parts stay listed without buffers and are read from disk.
       AllocatePartBuffers(*layer);

@@ -1,6 +1,7 @@
 #include "mapdata/object_index.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -52,6 +53,47 @@ void ScanSource(int64_t size, const uint8_t* memory, int64_t memorySize, const p
   }
 }
 
+// True when the block's box meets the query (clamped), compared as
+// IndexRecordMeetsQuery compares a record: a block that holds a record
+// meeting the query always meets it.
+bool BlockMeetsQuery(const IndexBlockBox& box, const IndexQuery& clamped) {
+  return clamped.MaxLon >= box.MinLon && box.MaxLon >= clamped.MinLon && clamped.MaxLat >= box.MinLat &&
+         box.MaxLat >= clamped.MinLat;
+}
+
+// ScanSource for an in-memory source with block boxes: the whole records of
+// the first min(size, memorySize) bytes, handed on in runs of meeting blocks
+// of at most kIndexChunkRecords records. False, having handed on nothing, when
+// the boxes do not fit the buffer.
+bool ScanBlocks(int64_t size, const uint8_t* memory, int64_t memorySize, const std::vector<IndexBlockBox>& blocks,
+                const IndexQuery& query, IndexChunkSink sink, void* context) {
+  const int64_t bufferRecords = std::max<int64_t>(memorySize, 0) / kIndexRecordSize;
+  if (blocks.empty() ||
+      static_cast<int64_t>(blocks.size()) != (bufferRecords + kIndexBlockRecords - 1) / kIndexBlockRecords) {
+    return false;
+  }
+  const int64_t records = std::max<int64_t>(std::min(size, memorySize), 0) / kIndexRecordSize;
+  const IndexQuery clamped = ClampIndexQuery(query);
+  int64_t runStart = 0;
+  int64_t runEnd = 0;  // records [runStart, runEnd) wait to be handed on
+  auto flush = [&] {
+    for (int64_t at = runStart; at < runEnd; at += kIndexChunkRecords) {
+      sink(context, memory + at * kIndexRecordSize, std::min(kIndexChunkRecords, runEnd - at));
+    }
+  };
+  for (int64_t first = 0; first < records; first += kIndexBlockRecords) {
+    if (!BlockMeetsQuery(blocks[static_cast<size_t>(first / kIndexBlockRecords)], clamped)) continue;
+    const int64_t last = std::min(first + kIndexBlockRecords, records);
+    if (first != runEnd) {
+      flush();
+      runStart = first;
+    }
+    runEnd = last;
+  }
+  flush();
+  return true;
+}
+
 bool PartMeetsQuery(const COSMThreadObj& part, const IndexQuery& query) {
   return part.MinLon <= query.MaxLon && part.MaxLon >= query.MinLon;
 }
@@ -73,6 +115,10 @@ void ForEachIndexChunk(const MapLayerData& layer, const IndexQuery& query, Index
     for (const auto& part : layer.IndexParts) {
       if (!part || !PartMeetsQuery(*part, query)) continue;
       if (part->PartBuffer) {
+        if (ScanBlocks(part->PartSize, part->PartBuffer.get(), part->PartSize, part->PartBlocks, query, sink,
+                       context)) {
+          continue;
+        }
         ScanSource(part->PartSize, part->PartBuffer.get(), part->PartSize, nullptr, chunk, sink, context);
       } else {
         platform::ReadOnlyFile partFile;
@@ -87,10 +133,34 @@ void ForEachIndexChunk(const MapLayerData& layer, const IndexQuery& query, Index
   // when the index is in memory.
   const int64_t size = indexFile.Size();
   if (layer.IndexBuffer) {
+    if (ScanBlocks(size, layer.IndexBuffer.get(), layer.IndexSize, layer.IndexBlocks, query, sink, context)) return;
     ScanSource(size, layer.IndexBuffer.get(), layer.IndexSize, nullptr, chunk, sink, context);
   } else {
     ScanSource(size, nullptr, 0, &indexFile, chunk, sink, context);
   }
+}
+
+std::vector<IndexBlockBox> SummariseIndexBlocks(const uint8_t* bytes, int64_t size) {
+  std::vector<IndexBlockBox> blocks;
+  const int64_t records = bytes == nullptr ? 0 : std::max<int64_t>(size, 0) / kIndexRecordSize;
+  try {
+    blocks.reserve(static_cast<size_t>((records + kIndexBlockRecords - 1) / kIndexBlockRecords));
+  } catch (const std::bad_alloc&) {
+    return {};  // no boxes: the scans read every record, as before
+  }
+  for (int64_t first = 0; first < records; first += kIndexBlockRecords) {
+    const int64_t last = std::min(first + kIndexBlockRecords, records);
+    IndexBlockBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int64_t i = first; i < last; ++i) {
+      const uint8_t* record = bytes + i * kIndexRecordSize;
+      box.MinLat = std::min(box.MinLat, platform::LoadLeI32(record + 16));
+      box.MinLon = std::min(box.MinLon, platform::LoadLeI32(record + 20));
+      box.MaxLat = std::max(box.MaxLat, platform::LoadLeI32(record + 24));
+      box.MaxLon = std::max(box.MaxLon, platform::LoadLeI32(record + 28));
+    }
+    blocks.push_back(box);
+  }
+  return blocks;
 }
 
 bool ReadObjectRecord(const MapLayerData& layer, const platform::ReadOnlyFile& dataFile,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "mapdata/layer_data.h"
 #include "platform/byte_order.h"
@@ -23,6 +24,7 @@
 inline constexpr int64_t kIndexRecordSize = 40;                                     // [bytes] one ObjectIndexRecord
 inline constexpr int64_t kIndexChunkRecords = 65536;                                // records per index chunk
 inline constexpr int64_t kIndexChunkBytes = kIndexChunkRecords * kIndexRecordSize;  // 2,621,440
+inline constexpr int64_t kIndexBlockRecords = 256;                                  // records per IndexBlockBox
 inline constexpr int64_t kObjectHeaderSize = 16;      // [bytes] header of an object record
 inline constexpr int64_t kObjectPointSize = 8;        // [bytes] int32 latitude, int32 longitude
 inline constexpr int64_t kObjectBufferSize = 524288;  // [bytes] read buffer for one object record
@@ -63,7 +65,8 @@ struct IndexQuery {
   int64_t MaxLon = 0;
 };
 
-// The counts of one scan: records examined (every whole record read) and
+// The counts of one scan: records examined (every whole record read; blocks
+// passed over by their box are not read) and
 // records accepted (box meets the query and at most kMaxObjectPoints points,
 // that is every record handed to the visitor).
 struct IndexScanCounts {
@@ -109,7 +112,17 @@ using IndexChunkSink = void (*)(void* context, const uint8_t* records, int64_t c
 // IndexBuffer is never read past IndexSize, nor a PartBuffer past PartSize
 // (the in-memory source simply ends there). A part whose PartBuffer is set
 // is not opened on disk.
+// An in-memory source with its block boxes (IndexBlocks, PartBlocks; one box
+// per kIndexBlockRecords records of the buffer) passes over the blocks whose
+// box misses the query: the chunks are then the runs of blocks that meet it,
+// still in file order, so every record that meets the query is handed on as
+// without the boxes. Boxes that do not fit the buffer's record count are not
+// used.
 void ForEachIndexChunk(const MapLayerData& layer, const IndexQuery& query, IndexChunkSink sink, void* context);
+
+// The block boxes of an index buffer: one per kIndexBlockRecords whole
+// records of the first size bytes at bytes (the last block may be shorter).
+std::vector<IndexBlockBox> SummariseIndexBlocks(const uint8_t* bytes, int64_t size);
 
 // Calls visit(const ObjectIndexRecord&) for every index record of the layer
 // whose box meets the query rectangle (edges touching count) and that has at

@@ -1,7 +1,9 @@
 #include "mapdata/map_loader.h"
+#include "mapdata/object_index.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +168,8 @@ public:  // the rows of the tables below build their layers through these
       const std::string bytes = ReadFileBytes(layer.IndexFile);
       EXPECT_EQ(layer.IndexSize, static_cast<int64_t>(bytes.size())) << layer.IndexFile;
       EXPECT_TRUE(BufferHolds(layer.IndexBuffer.get(), bytes)) << layer.IndexFile;
+      EXPECT_TRUE(SameBlocks(layer.IndexBlocks, SummariseIndexBlocks(layer.IndexBuffer.get(), layer.IndexSize)))
+          << "block boxes made with the buffer: " << layer.IndexFile;
     } else {
       EXPECT_EQ(layer.IndexSize, 0) << layer.IndexFile;
     }
@@ -175,7 +179,15 @@ public:  // the rows of the tables below build their layers through these
       EXPECT_EQ(part->PartSize, static_cast<int64_t>(bytes.size())) << part->PartPath;
       EXPECT_TRUE(BufferHolds(part->PartBuffer.get(), bytes)) << part->PartPath;
       EXPECT_EQ(part->PartBuffer[bytes.size()], 0) << "the extra byte is zero: " << part->PartPath;
+      EXPECT_TRUE(SameBlocks(part->PartBlocks, SummariseIndexBlocks(part->PartBuffer.get(), part->PartSize)))
+          << "block boxes made with the buffer: " << part->PartPath;
     }
+  }
+
+  static bool SameBlocks(const std::vector<IndexBlockBox>& a, const std::vector<IndexBlockBox>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const IndexBlockBox& x, const IndexBlockBox& y) {
+      return x.MinLat == y.MinLat && x.MinLon == y.MinLon && x.MaxLat == y.MaxLat && x.MaxLon == y.MaxLon;
+    });
   }
 
   TempFolder folder_;

@@ -301,6 +301,83 @@ TEST_F(ObjectIndexTest, ChunksOfExactly65536RecordsGiveTheSameVisitsFromMemoryAn
   }
 }
 
+// --- Block boxes of in-memory indexes ---
+
+std::vector<int64_t> Chunks(const MapLayerData& layer, const IndexQuery& query) {
+  std::vector<int64_t> chunks;
+  ForEachIndexChunk(
+      layer, query,
+      [](void* c, const uint8_t*, int64_t count) { static_cast<std::vector<int64_t>*>(c)->push_back(count); }, &chunks);
+  return chunks;
+}
+
+TEST_F(ObjectIndexTest, BlockBoxesPassOverBlocksOutsideTheViewWithTheSameVisits) {
+  constexpr int kBlock = static_cast<int>(kIndexBlockRecords);
+  const int total = 4 * kBlock + 17;                         // five blocks, the last one short
+  std::vector<Rec> records(total, Rec{0, 1, 0, 0, 10, 10});  // outside the view
+  for (int i = 0; i < total; ++i) records[i].Id = i;
+  records[0] = {0, 1, 150, 250, 250, 350};  // block 0: a hit
+  // Block 1: one record west of the view and one north of it; their joint
+  // box meets the view, so the block is read, but nothing in it is a hit.
+  records[kBlock] = {kBlock, 1, 150, 0, 250, 100};
+  records[kBlock + 1] = {kBlock + 1, 1, 500, 300, 600, 350};
+  records[2 * kBlock + 5] = {2 * kBlock + 5, 1,         -900000000,
+                             -1800000000,    900000000, 1800000000};  // block 2: encloses it
+  // Block 3: nothing near the view, passed over.
+  records[total - 1] = {total - 1, 1, 300, 400, 300, 400};  // block 4: touches the north-east corner
+  WriteLayer(records);
+
+  const MapLayerData plain = Layer(Source::Memory);
+  const Scan expected = RunScan(plain, kView);
+  ASSERT_EQ(expected.ids, (Ids{0, 2 * kBlock + 5, total - 1}));
+  ASSERT_EQ(expected.counts.Examined, total);
+
+  const std::vector<IndexBlockBox> blocks = SummariseIndexBlocks(plain.IndexBuffer.get(), plain.IndexSize);
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(blocks[1].MinLat, 0);
+  EXPECT_EQ(blocks[1].MinLon, 0);
+  EXPECT_EQ(blocks[1].MaxLat, 600);
+  EXPECT_EQ(blocks[1].MaxLon, 350);
+
+  MapLayerData whole = Layer(Source::Memory);
+  whole.IndexBlocks = blocks;
+  MapLayerData parts = Layer(Source::Memory, {{0, 1000, records}});
+  parts.IndexParts[0]->PartBlocks = blocks;
+  for (const MapLayerData* layer : {&whole, &parts}) {
+    SCOPED_TRACE(layer == &whole ? "whole index" : "one part");
+    const Scan scan = RunScan(*layer, kView);
+    EXPECT_EQ(scan.ids, expected.ids);
+    EXPECT_EQ(scan.counts.Accepted, expected.counts.Accepted);
+    EXPECT_EQ(scan.counts.Examined, 3 * kBlock + 17);
+    EXPECT_EQ(Chunks(*layer, kView), (std::vector<int64_t>{3 * kBlock, 17}));
+  }
+
+  // Boxes that do not fit the buffer are not used: every record is read.
+  MapLayerData stale = Layer(Source::Memory);
+  stale.IndexBlocks = blocks;
+  stale.IndexBlocks.pop_back();
+  EXPECT_EQ(RunScan(stale, kView).counts.Examined, total);
+  // The index file shrank below the buffer: its size still ends the scan.
+  MapLayerData shrunk = Layer(Source::Memory);
+  shrunk.IndexBlocks = blocks;
+  WriteFileBytes(set_.IndexFile(1), TestIndexBytes({records.begin(), records.begin() + kBlock + 3}));
+  EXPECT_EQ(RunScan(shrunk, kView).ids, Ids{0});
+  EXPECT_EQ(Chunks(shrunk, kView), (std::vector<int64_t>{kBlock + 3}));
+}
+
+TEST_F(ObjectIndexTest, RunsOfMeetingBlocksAreHandedOnInChunksOf65536Records) {
+  const int total = static_cast<int>(kIndexChunkRecords) + 300;
+  std::vector<Rec> records(total, Rec{0, 1, 150, 250, 250, 350});
+  for (int i = 0; i < total; ++i) records[i].Id = i;
+  WriteLayer(records);
+  MapLayerData layer = Layer(Source::Memory);
+  layer.IndexBlocks = SummariseIndexBlocks(layer.IndexBuffer.get(), layer.IndexSize);
+  EXPECT_EQ(Chunks(layer, kView), (std::vector<int64_t>{kIndexChunkRecords, 300}));
+  const Scan scan = RunScan(layer, kView);
+  EXPECT_EQ(scan.counts.Accepted, total);
+  EXPECT_EQ(scan.ids.back(), total - 1);
+}
+
 // --- Object records ---
 
 struct ReadCase {
@@ -398,7 +475,14 @@ std::string Fields(int count, const std::string& seventh =
   std::string line;
   for (int i = 0; i < count; ++i) {
     if (i > 0) line += '\t';
-    line += i == 6 ? seventh : "f" + std::to_string(i);
+    // Appended, not "f" + std::to_string(i): GCC 12 at -O3 takes that for an
+    // overlapping copy (-Wrestrict).
+    if (i == 6) {
+      line += seventh;
+    } else {
+      line += 'f';
+      line += std::to_string(i);
+    }
   }
   return line;
 }
@@ -482,12 +566,12 @@ TEST_F(ObjectIndexTest, SearchFindsEveryKeyOfSortedIndexesOfAnySize) {
     std::string names;
     for (int i = 0; i < n; ++i) {
       entries.push_back({10 * i, static_cast<int64_t>(names.size())});
-      names += Fields(8, "n" + std::to_string(i)) + "\n";
+      names += Fields(8, std::string("n").append(std::to_string(i))) + "\n";
     }
     WriteNames(entries, names);
     const MapLayerData layer = Layer(Source::Disk);
     for (int i = 0; i < n; ++i) {
-      ASSERT_EQ(LookUpObjectName(layer, 10 * i), "n" + std::to_string(i)) << "n=" << n;
+      ASSERT_EQ(LookUpObjectName(layer, 10 * i), std::string("n").append(std::to_string(i))) << "n=" << n;
       ASSERT_EQ(LookUpObjectName(layer, 10 * i + 5), "") << "n=" << n;
     }
     ASSERT_EQ(LookUpObjectName(layer, -1), "") << "n=" << n;

@@ -1,6 +1,7 @@
 // The writers' bytes against layouts worked out by hand: an index record and
 // its object record, a names line and its index entry, a shapefile header
 // with one polyline record, a GPS position, place and symbol lines.
+#include "mapdata/object_index.h"
 #include "platform/byte_order.h"
 #include "tests/support/temp_folder.h"
 #include "tools/mapset/writer/gps_file_writer.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <vector>
 
 namespace mapset {
 namespace {
@@ -155,6 +158,53 @@ TEST(WriterLayout, SplitIndexKeepsEveryRecordInsideItsPartsBand) {
     }
   }
   EXPECT_EQ(records, 10);
+}
+
+TEST(WriterLayout, SplitIndexKeepsNeighboursOnTheMapInNeighbouringRecords) {
+  TempFolder dir;
+  const std::string base = dir.Path() + "/MELVOMapData.";
+  ObjectIdSource ids(1);
+  ObjectLayerWriter layer(base, 7, ids, SplitPolicy{4096, 8192});
+  // 20,000 short streets at random over 10° × 5°, written in random order.
+  uint64_t state = 7;
+  auto next = [&state](int32_t range) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int32_t>((state >> 33) % static_cast<uint64_t>(range));
+  };
+  constexpr int kStreets = 20000;
+  for (int i = 0; i < kStreets; ++i) {
+    const int32_t lat = 480000000 + next(50000000), lon = 80000000 + next(100000000);
+    const GeoPoint street[] = {{lat, lon}, {lat + 2000, lon + 3000}};
+    layer.Add(street, {});
+  }
+  const LayerSummary summary = layer.Finish();
+  ASSERT_EQ(summary.Parts, 3);
+
+  std::vector<int64_t> seen;
+  for (int p = 0; p < summary.Parts; ++p) {
+    const std::string part = ReadBackFile(base + "si7p" + static_cast<char>('a' + p));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(part.data());
+    for (size_t at = 0; at < part.size(); at += kIndexRecordBytes) seen.push_back(platform::LoadLeI64(bytes + at));
+    // The viewer's boxes over runs of records: in map order they cover a
+    // small share of the part's box (in written order each would cover
+    // nearly all of it).
+    const std::vector<IndexBlockBox> blocks = SummariseIndexBlocks(bytes, static_cast<int64_t>(part.size()));
+    ASSERT_GT(blocks.size(), 10u);
+    IndexBlockBox whole{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    double blockArea = 0;
+    for (const IndexBlockBox& b : blocks) {
+      whole = {std::min(whole.MinLat, b.MinLat), std::min(whole.MinLon, b.MinLon), std::max(whole.MaxLat, b.MaxLat),
+               std::max(whole.MaxLon, b.MaxLon)};
+      blockArea += static_cast<double>(b.MaxLat - b.MinLat) * static_cast<double>(b.MaxLon - b.MinLon);
+    }
+    const double partArea = static_cast<double>(whole.MaxLat - whole.MinLat) *
+                            static_cast<double>(whole.MaxLon - whole.MinLon);
+    EXPECT_LT(blockArea / (partArea * static_cast<double>(blocks.size())), 0.2) << "part " << p;
+  }
+  // Every record once, none lost or doubled by the reordering.
+  std::sort(seen.begin(), seen.end());
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kStreets));
+  for (int i = 0; i < kStreets; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], i + 1);
 }
 
 TEST(WriterLayout, ShapefileHeaderAndPolylineRecord) {

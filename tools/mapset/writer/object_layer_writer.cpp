@@ -1,6 +1,7 @@
 #include "tools/mapset/writer/object_layer_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -50,6 +51,58 @@ private:
 
 const unsigned char* Bytes(const std::string& s, size_t offset) {
   return reinterpret_cast<const unsigned char*>(s.data()) + offset;
+}
+
+// The distance of cell (x, y) along a Hilbert curve through a square of
+// 2^16 × 2^16 cells: cells near on the curve are near on the map.
+uint64_t HilbertDistance(uint32_t x, uint32_t y) {
+  uint64_t d = 0;
+  for (uint32_t s = 1u << 15; s > 0; s >>= 1) {
+    const uint32_t rx = (x & s) != 0 ? 1 : 0;
+    const uint32_t ry = (y & s) != 0 ? 1 : 0;
+    d += static_cast<uint64_t>(s) * s * ((3 * rx) ^ ry);
+    if (ry == 0) {
+      if (rx == 1) {
+        x = 65535 - x;
+        y = 65535 - y;
+      }
+      std::swap(x, y);
+    }
+  }
+  return d;
+}
+
+// Rewrites an index part with its records in the order of their middles
+// along a Hilbert curve over the part's box. The viewer keeps a box per run
+// of records of an index in memory and passes over the runs outside a view;
+// neighbours on the map in neighbouring records keep those boxes small.
+void SortPartAlongCurve(const std::string& path) {
+  const std::string bytes = ReadBackFile(path);
+  const size_t records = bytes.size() / kIndexRecordBytes;
+  if (records < 2) return;
+  std::vector<int64_t> midLat(records), midLon(records);
+  int64_t minLat = INT64_MAX, maxLat = INT64_MIN, minLon = INT64_MAX, maxLon = INT64_MIN;
+  for (size_t i = 0; i < records; ++i) {
+    const size_t at = i * kIndexRecordBytes;
+    midLat[i] = (int64_t{platform::LoadLeI32(Bytes(bytes, at + 16))} + platform::LoadLeI32(Bytes(bytes, at + 24))) / 2;
+    midLon[i] = (int64_t{platform::LoadLeI32(Bytes(bytes, at + 20))} + platform::LoadLeI32(Bytes(bytes, at + 28))) / 2;
+    minLat = std::min(minLat, midLat[i]);
+    maxLat = std::max(maxLat, midLat[i]);
+    minLon = std::min(minLon, midLon[i]);
+    maxLon = std::max(maxLon, midLon[i]);
+  }
+  // Both axes on one scale, so that a cell is square on the map.
+  const int64_t extent = std::max<int64_t>({maxLat - minLat, maxLon - minLon, 1});
+  auto cell = [extent](int64_t offset) { return static_cast<uint32_t>(offset * 65535 / extent); };
+  std::vector<std::pair<uint64_t, uint32_t>> order(records);
+  for (size_t i = 0; i < records; ++i) {
+    order[i] = {HilbertDistance(cell(midLon[i] - minLon), cell(midLat[i] - minLat)), static_cast<uint32_t>(i)};
+  }
+  std::sort(order.begin(), order.end());  // ties keep the written order: the index breaks them
+  std::string sorted;
+  sorted.reserve(records * kIndexRecordBytes);
+  for (const auto& entry : order) sorted.append(bytes, entry.second * kIndexRecordBytes, kIndexRecordBytes);
+  WriteWholeFile(path, sorted);
 }
 
 }  // namespace
@@ -250,6 +303,7 @@ void ObjectLayerWriter::SplitIndex(int64_t records) {
     }
   }
   for (auto& f : files) f->Close();
+  for (int p = 0; p < parts; ++p) SortPartAlongCurve(indexPath + "p" + static_cast<char>('a' + p));
   WriteWholeFile(indexPath + "p", list);
   // The viewer reads the parts and never the whole index once a parts list
   // exists; keeping both would only double the index on disk.
