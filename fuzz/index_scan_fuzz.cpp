@@ -2,7 +2,8 @@
 // The input becomes an index, a data file and up to three index
 // parts; the layer is scanned once with everything on disk and once with
 // everything in memory, and every accepted object is read from both. Both
-// sources must give the same visits in the same order and the same objects.
+// sources must give the same visits in the same order and the same objects,
+// and so must the in-memory scan that skips runs of records by their boxes.
 //
 // Input layout (short inputs simply leave the rest empty):
 //   byte 0      flags: bit 0 tame (point counts and data offsets made small,
@@ -168,6 +169,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(memoryVisits.size() <= diskVisits.size());
     for (size_t i = 0; i < memoryVisits.size(); ++i) Check(SameRecord(diskVisits[i], memoryVisits[i]));
   }
+
+  // With a box per run of records, as the loader makes them, the same
+  // records in the same order; only the count of examined ones may shrink.
+  memory.IndexBlocks = SummariseIndexBlocks(memory.IndexBuffer.get(), memory.IndexSize);
+  for (auto& part : memory.IndexParts) part->PartBlocks = SummariseIndexBlocks(part->PartBuffer.get(), part->PartSize);
+  std::vector<ObjectIndexRecord> boxedVisits;
+  const IndexScanCounts boxedCounts = ForEachIndexRecord(memory, query,
+                                                         [&](const ObjectIndexRecord& r) { boxedVisits.push_back(r); });
+  Check(boxedCounts.Accepted == static_cast<int64_t>(boxedVisits.size()));
+  Check(boxedCounts.Examined <= memoryCounts.Examined && boxedVisits.size() == memoryVisits.size());
+  for (size_t i = 0; i < boxedVisits.size(); ++i) Check(SameRecord(boxedVisits[i], memoryVisits[i]));
 
   platform::ReadOnlyFile dataFile;
   Check(dataFile.Open(disk.ObjectsFile));
