@@ -1,17 +1,22 @@
 // Converting a GPX file of one million track points into a GPS file, beside
-// a plain block read of the same file and a read of it into memory; prints
-// the medians and the ratios (the conversion reads the file itself, so the
-// ratios include that read).
+// two reads of the same file: in 64 KiB blocks into one reused buffer, and
+// whole into fresh memory. Prints the medians and the ratios to both (the
+// conversion reads the file itself, so the ratios include that read), and
+// the goal: at most 5 times the block read. Also printed: filling fresh
+// memory of the GPS file's size, which any conversion that hands out its
+// result in memory pays.
 // The file is made once in a temp folder and removed at exit.
 //
 //   gpx_import_bench [--runs N]
 #include "bench/bench_support.h"
 #include "gps/gpx_import.h"
 #include "platform/file_io.h"
+#include "platform/large_memory.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -96,6 +101,21 @@ Times WholeRead(const std::string& path) {
   return watch.Read();
 }
 
+// Writes `bytes` into a fresh string, asking for huge pages as the
+// conversion does: the least a result of that size in fresh memory costs.
+Times FillFresh(size_t bytes) {
+  const Stopwatch watch;
+  std::string text;
+  text.reserve(bytes);
+  platform::AdviseHugePages(text.data(), text.capacity());
+  text.resize(bytes, 'x');
+  const Times times = watch.Read();
+  if (text[bytes / 2] != 'x') std::abort();
+  return times;
+}
+
+constexpr double kGoal = 5.0;  // conversion at most this many block reads
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +130,7 @@ int main(int argc, char** argv) {
   } else {
     const double mib = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
     PlainRead(path);  // into the page cache for both
-    std::vector<double> readWall, readCpu, wholeWall, wholeCpu, convertWall, convertCpu;
+    std::vector<double> readWall, readCpu, wholeWall, wholeCpu, convertWall, convertCpu, fillWall, fillCpu;
     size_t outBytes = 0;
     for (int r = 0; r < runs; ++r) {
       const Times read = PlainRead(path);
@@ -130,18 +150,28 @@ int main(int argc, char** argv) {
       convertWall.push_back(convert.Wall);
       convertCpu.push_back(convert.Cpu);
       outBytes = xml.size();
+      xml = std::string();
+      const Times fill = FillFresh(outBytes);
+      fillWall.push_back(fill.Wall);
+      fillCpu.push_back(fill.Cpu);
     }
     if (code == 0) {
       std::printf("GPX file: %d points, %.1f MiB; GPS file made: %.1f MiB; medians of %d runs\n", kPoints, mib,
                   static_cast<double>(outBytes) / (1024.0 * 1024.0), runs);
-      std::printf("plain read:       %8.1f ms wall, %8.1f ms processor\n", Median(readWall), Median(readCpu));
-      std::printf("whole file read:  %8.1f ms wall, %8.1f ms processor\n", Median(wholeWall), Median(wholeCpu));
-      std::printf("read and convert: %8.1f ms wall, %8.1f ms processor\n", Median(convertWall), Median(convertCpu));
-      const double read = Median(readCpu), whole = Median(wholeCpu);
-      std::printf("ratio to the block read (processor time): %.2f (goal 5)\n",
-                  read > 0.0 ? Median(convertCpu) / read : 0.0);
-      std::printf("ratio to the whole file read (processor time): %.2f\n",
-                  whole > 0.0 ? Median(convertCpu) / whole : 0.0);
+      std::printf("block read, 64 KiB into one reused buffer: %8.1f ms wall, %8.1f ms processor\n", Median(readWall),
+                  Median(readCpu));
+      std::printf("first read, whole file into fresh memory:  %8.1f ms wall, %8.1f ms processor\n", Median(wholeWall),
+                  Median(wholeCpu));
+      std::printf("read and convert:                          %8.1f ms wall, %8.1f ms processor\n", Median(convertWall),
+                  Median(convertCpu));
+      std::printf("of that at least, filling the result's fresh memory: %8.1f ms wall, %8.1f ms processor\n",
+                  Median(fillWall), Median(fillCpu));
+      const double read = Median(readCpu), whole = Median(wholeCpu), convert = Median(convertCpu);
+      const double toRead = read > 0.0 ? convert / read : 0.0;
+      std::printf("ratio to the block read (processor time): %.2f, goal at most %.0f: %s\n", toRead, kGoal,
+                  toRead <= kGoal ? "met" : "NOT met");
+      std::printf("ratio to the first read into fresh memory (processor time): %.2f\n",
+                  whole > 0.0 ? convert / whole : 0.0);
     }
   }
   std::error_code ec;

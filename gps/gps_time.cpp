@@ -188,7 +188,19 @@ bool CGpsClock::UtcToLocal(int64_t utcSeconds, platform::LocalDateTime* local) {
     toLocalOffset_ = NaiveSeconds(first) - start;
   }
   if (toLocalSteady_) {
-    *local = FromNaiveSeconds(utcSeconds + toLocalOffset_);
+    const int64_t naive = utcSeconds + toLocalOffset_;
+    const int64_t days = FloorDiv(naive, 86400);
+    if (days != localDays_) {
+      localDays_ = days;
+      CivilFromDays(days, &localYear_, &localMonth_, &localDay_);
+    }
+    const auto rest = static_cast<int32_t>(naive - days * 86400);
+    local->Year = localYear_;
+    local->Month = localMonth_;
+    local->Day = localDay_;
+    local->Hour = rest / 3600;
+    local->Minute = rest / 60 % 60;
+    local->Second = rest % 60;
     return true;
   }
   return platform::UtcSecondsToLocal(utcSeconds, local);

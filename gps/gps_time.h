@@ -41,4 +41,7 @@ private:
   int64_t toLocalBucket_ = INT64_MIN;  // quarter hour of UTC
   int64_t toLocalOffset_ = 0;          // local minus UTC [s]
   bool toLocalSteady_ = false;
+  // The local date last made: points of a track mostly share their day.
+  int64_t localDays_ = INT64_MIN;  // since 1970-01-01
+  int32_t localYear_ = 0, localMonth_ = 0, localDay_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "gps/utf8_append.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
+#include "platform/large_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +22,20 @@ namespace {
 // make it expand anything. Names and plain texts are views into the input.
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Equality of short texts such as names, byte by byte: cheaper than a call
+// to memcmp for the few bytes of a tag, and it runs for every tag.
+inline bool Same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+inline bool StartsWith(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && Same(text.substr(0, start.size()), start);
+}
 
 constexpr std::array<bool, 256> MakeNameEnds() {
   std::array<bool, 256> ends{};
@@ -67,6 +82,12 @@ public:
 private:
   Event Fail(const std::string& what, size_t at);
   bool ReadName(std::string_view* name);
+  void SkipBlanks() {
+    const char* const data = in_.data();
+    size_t at = pos_;
+    while (at < in_.size() && IsBlank(data[at])) ++at;
+    pos_ = at;
+  }
   Event ReadStart();
   Event ReadEnd();
   bool SkipUntil(std::string_view end, const char* what);
@@ -96,8 +117,13 @@ XmlReader::Event XmlReader::Fail(const std::string& what, size_t at) {
 }
 
 bool XmlReader::ReadName(std::string_view* name) {
-  const size_t start = pos_;
-  while (pos_ < in_.size() && !kNameEnds[static_cast<unsigned char>(in_[pos_])]) ++pos_;
+  // In locals: a store to pos_ could change in_ as far as the compiler
+  // knows, which would make it read in_ again for every byte.
+  const char* const data = in_.data();
+  const size_t size = in_.size(), start = pos_;
+  size_t at = start;
+  while (at < size && !kNameEnds[static_cast<unsigned char>(data[at])]) ++at;
+  pos_ = at;
   if (pos_ == start) return false;
   const char first = in_[start];
   if ((first >= '0' && first <= '9') || first == '-' || first == '.') return false;
@@ -197,7 +223,7 @@ XmlReader::Event XmlReader::ReadStart() {
   attributes_.clear();
   for (;;) {
     const size_t before = pos_;
-    while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
+    SkipBlanks();
     if (pos_ >= in_.size()) return Fail("tag <" + std::string(name) + "> not closed", tagAt);
     if (in_[pos_] == '>') {
       ++pos_;
@@ -212,21 +238,28 @@ XmlReader::Event XmlReader::ReadStart() {
     if (pos_ == before) return Fail("attributes without space between them", pos_);
     Attribute a;
     if (!ReadName(&a.Name)) return Fail("bad attribute name", pos_);
-    while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
+    SkipBlanks();
     if (pos_ >= in_.size() || in_[pos_] != '=') return Fail("attribute without value", pos_);
     ++pos_;
-    while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
+    SkipBlanks();
     if (pos_ >= in_.size() || (in_[pos_] != '"' && in_[pos_] != '\''))
       return Fail("attribute value without quotes", pos_);
     const char quote = in_[pos_++];
-    const size_t close = in_.find(quote, pos_);
-    if (close == std::string_view::npos) return Fail("attribute value not closed", pos_);
+    // One pass for the closing quote and what a value must not hold or
+    // needs decoded; values are short.
+    size_t close = pos_;
+    bool lessThan = false, ampersand = false;
+    for (; close < in_.size() && in_[close] != quote; ++close) {
+      lessThan |= in_[close] == '<';
+      ampersand |= in_[close] == '&';
+    }
+    if (close >= in_.size()) return Fail("attribute value not closed", pos_);
     a.Value = in_.substr(pos_, close - pos_);
-    if (a.Value.find('<') != std::string_view::npos) return Fail("'<' in an attribute value", pos_);
-    if (a.Value.find('&') != std::string_view::npos && !Decode(a.Value, scratch_)) return Fail(error_, pos_);
+    if (lessThan) return Fail("'<' in an attribute value", pos_);
+    if (ampersand && !Decode(a.Value, scratch_)) return Fail(error_, pos_);
     pos_ = close + 1;
     for (const Attribute& other : attributes_) {
-      if (other.Name == a.Name) return Fail("attribute '" + std::string(a.Name) + "' given twice", pos_);
+      if (Same(other.Name, a.Name)) return Fail("attribute '" + std::string(a.Name) + "' given twice", pos_);
     }
     attributes_.push_back(a);
   }
@@ -238,13 +271,24 @@ XmlReader::Event XmlReader::ReadStart() {
 
 XmlReader::Event XmlReader::ReadEnd() {
   const size_t tagAt = pos_ - 2;
+  // The usual case: the name of the open element, then '>'.
+  if (!open_.empty()) {
+    const std::string_view open = open_.back();
+    const size_t close = pos_ + open.size();
+    if (close < in_.size() && in_[close] == '>' && Same(in_.substr(pos_, open.size()), open)) {
+      pos_ = close + 1;
+      open_.pop_back();
+      name_ = open;
+      return Event::End;
+    }
+  }
   std::string_view name;
   if (!ReadName(&name)) return Fail("bad end tag", tagAt);
-  while (pos_ < in_.size() && IsBlank(in_[pos_])) ++pos_;
+  SkipBlanks();
   if (pos_ >= in_.size() || in_[pos_] != '>') return Fail("end tag </" + std::string(name) + "> not closed", tagAt);
   ++pos_;
   if (open_.empty()) return Fail("end tag </" + std::string(name) + "> without a start", tagAt);
-  if (open_.back() != name) {
+  if (!Same(open_.back(), name)) {
     return Fail("end tag </" + std::string(name) + "> where </" + std::string(open_.back()) + "> belongs", tagAt);
   }
   open_.pop_back();
@@ -267,25 +311,40 @@ XmlReader::Event XmlReader::Next() {
       return Event::Done;
     }
     if (in_[pos_] != '<') {
-      const void* found = std::memchr(in_.data() + pos_, '<', in_.size() - pos_);
-      const size_t end = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - in_.data())
-                                          : in_.size();
-      const std::string_view raw = in_.substr(pos_, end - pos_);
-      const size_t start = pos_;
+      const char* const data = in_.data();
+      const size_t size = in_.size(), start = pos_;
+      // Texts are mostly short (blanks between tags, numbers, times): one
+      // pass over their bytes, and a search for the end of a long one.
+      size_t end = start;
+      bool blank = true, ampersand = false;
+      for (; end < size && end - start < 64 && data[end] != '<'; ++end) {
+        blank = blank && IsBlank(data[end]);
+        ampersand = ampersand || data[end] == '&';
+      }
+      if (end < size && data[end] != '<') {
+        const void* found = std::memchr(data + end, '<', size - end);
+        const size_t last = found != nullptr ? static_cast<size_t>(static_cast<const char*>(found) - data) : size;
+        const std::string_view more(data + end, last - end);
+        blank = blank && std::all_of(more.begin(), more.end(), IsBlank);
+        ampersand = ampersand || more.find('&') != std::string_view::npos;
+        end = last;
+      }
+      const std::string_view raw(data + start, end - start);
       pos_ = end;
       if (open_.empty()) {
-        if (!std::all_of(raw.begin(), raw.end(), IsBlank)) return Fail("text outside the document element", start);
+        if (!blank) return Fail("text outside the document element", start);
         continue;
       }
       // Blanks between elements are no one's text.
-      if (raw.size() < 64 && std::all_of(raw.begin(), raw.end(), IsBlank)) continue;
+      if (raw.size() < 64 && blank) continue;
       std::string_view utf8 = raw;
       if (singleByte_) {
-        // Before the entities, whose characters are already Unicode.
+        // Before the entities, whose characters are already Unicode (so
+        // the transcoding makes no '&').
         Cp1252ToUtf8(raw, transcoded_);
         utf8 = transcoded_;
       }
-      if (utf8.find('&') == std::string_view::npos) {
+      if (!ampersand) {
         text_ = utf8;
       } else {
         if (!Decode(utf8, scratch_)) return Fail(error_, start);
@@ -310,12 +369,16 @@ XmlReader::Event XmlReader::Next() {
       }
       continue;
     }
-    if (rest.substr(0, 4) == "<!--") {
+    if (rest[1] != '!') {
+      ++pos_;
+      return ReadStart();
+    }
+    if (StartsWith(rest, "<!--")) {
       pos_ += 4;
       if (!SkipUntil("-->", "comment")) return Event::Failed;
       continue;
     }
-    if (rest.substr(0, 9) == "<![CDATA[") {
+    if (StartsWith(rest, "<![CDATA[")) {
       if (open_.empty()) return Fail("CDATA outside the document element", pos_);
       const size_t start = pos_ + 9;
       pos_ = start;
@@ -327,12 +390,10 @@ XmlReader::Event XmlReader::Next() {
       }
       return Event::Text;
     }
-    if (rest.substr(0, 9) == "<!DOCTYPE") {
+    if (StartsWith(rest, "<!DOCTYPE")) {
       return Fail("document type declarations are not accepted (their entities could expand without bound)", pos_);
     }
-    if (rest[1] == '!') return Fail("unknown markup '<!'", pos_);
-    ++pos_;
-    return ReadStart();
+    return Fail("unknown markup '<!'", pos_);
   }
 }
 
@@ -540,47 +601,50 @@ private:
 Role Converter::Classify(std::string_view name, Role parent) const {
   if (parent == Role::Other) return Role::Other;
   std::string_view prefix, local = name;
-  if (const size_t colon = name.find(':'); colon != std::string_view::npos) {
-    prefix = name.substr(0, colon);
-    local = name.substr(colon + 1);
+  for (size_t colon = 0; colon < name.size(); ++colon) {  // names are short: no search call
+    if (name[colon] == ':') {
+      prefix = name.substr(0, colon);
+      local = name.substr(colon + 1);
+      break;
+    }
   }
   const auto bound = [&](const std::vector<std::string>& list) {
     return std::find(list.begin(), list.end(), prefix) != list.end();
   };
   if (parent == Role::Extensions) {
     if (prefix.empty() || !bound(ownPrefixes_)) return Role::Other;
-    if (local == "driver") return Role::OwnDriver;
-    if (local == "color") return Role::OwnColour;
-    if (local == "km") return Role::OwnKm;
+    if (Same(local, "driver")) return Role::OwnDriver;
+    if (Same(local, "color")) return Role::OwnColour;
+    if (Same(local, "km")) return Role::OwnKm;
     return Role::Other;
   }
   // Elements of other namespaces, as GPX 1.0 allowed anywhere, pass.
   if (!prefix.empty() && !bound(gpxPrefixes_)) return Role::Other;
   switch (parent) {
     case Role::Gpx:
-      if (local == "wpt") return Role::Wpt;
-      if (local == "rte") return Role::Rte;
-      if (local == "trk") return Role::Trk;
+      if (Same(local, "wpt")) return Role::Wpt;
+      if (Same(local, "rte")) return Role::Rte;
+      if (Same(local, "trk")) return Role::Trk;
       break;
     case Role::Trk:
-      if (local == "trkseg") return Role::Trkseg;
-      if (local == "name") return Role::Name;
-      if (local == "extensions") return Role::Extensions;
+      if (Same(local, "trkseg")) return Role::Trkseg;
+      if (Same(local, "name")) return Role::Name;
+      if (Same(local, "extensions")) return Role::Extensions;
       break;
     case Role::Rte:
-      if (local == "rtept") return Role::Rtept;
-      if (local == "name") return Role::Name;
-      if (local == "extensions") return Role::Extensions;
+      if (Same(local, "rtept")) return Role::Rtept;
+      if (Same(local, "name")) return Role::Name;
+      if (Same(local, "extensions")) return Role::Extensions;
       break;
     case Role::Trkseg:
-      if (local == "trkpt") return Role::Trkpt;
+      if (Same(local, "trkpt")) return Role::Trkpt;
       break;
     case Role::Wpt:
     case Role::Rtept:
     case Role::Trkpt:
-      if (local == "time") return Role::Time;
-      if (local == "name") return Role::Name;
-      if (local == "extensions") return Role::Extensions;
+      if (Same(local, "time")) return Role::Time;
+      if (Same(local, "name")) return Role::Name;
+      if (Same(local, "extensions")) return Role::Extensions;
       break;
     default: break;
   }
@@ -591,11 +655,11 @@ bool Converter::ReadPoint(PointIn& point, const char* what) {
   point = PointIn();
   bool lat = false, lon = false;
   for (const Attribute& a : reader_.Attributes()) {
-    if (a.Name == "lat") {
+    if (Same(a.Name, "lat")) {
       if (!ParseDegrees(a.Value, 90, &point.Lat))
         return Fail(std::string("bad lat '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
       lat = true;
-    } else if (a.Name == "lon") {
+    } else if (Same(a.Name, "lon")) {
       if (!ParseDegrees(a.Value, 180, &point.Lon))
         return Fail(std::string("bad lon '") + std::string(a.Value.substr(0, 40)) + "' of a " + what);
       lon = true;
@@ -615,7 +679,7 @@ bool Converter::OnStart() {
   }
   // Namespace bindings: a prefix counts as GPX's or ours wherever it is bound.
   for (const Attribute& a : reader_.Attributes()) {
-    if (a.Name.substr(0, 6) != "xmlns:") continue;
+    if (!StartsWith(a.Name, "xmlns:")) continue;
     const std::string prefix(a.Name.substr(6));
     if (a.Value.substr(0, 30) == "http://www.topografix.com/GPX/") gpxPrefixes_.push_back(prefix);
     if (a.Value == kOwnNamespace) ownPrefixes_.push_back(prefix);
@@ -802,8 +866,11 @@ int ConvertGpxToGpsXml(std::string_view gpx, const std::string& driverName, std:
     } else {
       std::string text;
       // Room for the usual case, where the GPS file is the smaller; pages
-      // not written are never touched.
+      // not written are never touched. Huge pages, so that filling a
+      // hundred megabytes costs a few dozen page faults, not tens of
+      // thousands.
       text.reserve(gpx.size() + 4096);
+      platform::AdviseHugePages(text.data(), text.capacity());
       Converter converter(gpx, driverName, text);
       if (converter.Run(&reason)) {
         if (gpsXml != nullptr) *gpsXml = std::move(text);

@@ -41,4 +41,18 @@ void FreeLarge(void* memory, std::size_t bytes) {
   if (memory != nullptr && bytes != 0) ::munmap(memory, MappedSize(bytes));
 }
 
+void AdviseHugePages(void* memory, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  const auto start = reinterpret_cast<std::uintptr_t>(memory);
+  if (memory == nullptr || bytes < 2 * kHugePage || start > UINTPTR_MAX - bytes) return;
+  // Only pages wholly inside: the memory around belongs to others.
+  const std::uintptr_t first = (start + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t end = (start + bytes) / kHugePage * kHugePage;
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)memory;
+  (void)bytes;
+#endif
+}
+
 }  // namespace platform

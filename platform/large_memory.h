@@ -12,4 +12,9 @@ namespace platform {
 void* AllocateLarge(std::size_t bytes);
 void FreeLarge(void* memory, std::size_t bytes);
 
+// Asks for huge pages for the whole huge pages inside memory .. memory +
+// bytes, memory allocated elsewhere (such as the reserved room of a large
+// string) and not yet written. Advice only: nothing is moved or freed.
+void AdviseHugePages(void* memory, std::size_t bytes);
+
 }  // namespace platform

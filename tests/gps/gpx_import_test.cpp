@@ -3,6 +3,7 @@
 #include "gps/gpx_import.h"
 #include "tests/gps/gps_exchange_support.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 namespace {
@@ -233,6 +236,38 @@ TEST(GpxImport, HugeFileIsRefusedBeforeReadingAndTheViewerKeepsItsData) {
     engine.GpsFile = bad;
     EXPECT_EQ(ReadGpsFile(engine), GpsFileStatus::Unusable) << bad;
     EXPECT_EQ(FindGpsData(engine)->GpsPoints.size(), 1u);
+  }
+}
+
+// Files shaped like those of a phone app, a bike computer (GPX 1.0 in
+// Latin-1) and a fleet tracker, converted to the bytes kept beside them.
+// Any change to the converter must leave these bytes as they are.
+TEST(GpxImport, SamplesConvertToTheKnownBytes) {
+  ScopedBerlinTime zone;
+  // The samples lie beside the schema.
+  const std::string folder = std::filesystem::path(QUORVANE_GPX_SCHEMA).parent_path() / "gpx_import";
+  struct Row {
+    const char* sample;
+    const char* driver;
+    const char* expected;
+  } rows[] = {
+      {"phone.gpx", "", "phone.xml"},
+      {"phone.gpx", "Fahrer <1> & Söhne", "phone_driver.xml"},
+      {"bike_gpx10.gpx", "", "bike_gpx10.xml"},
+      {"tracker.gpx", "", "tracker.xml"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.sample) + " / " + r.driver);
+    const std::string expected = ReadFileBytes(folder + "/" + r.expected);
+    ASSERT_FALSE(expected.empty());
+    std::string fromFile, fromMemory, error;
+    ASSERT_EQ(ConvertGpxFileToGpsXml(folder + "/" + r.sample, r.driver, &fromFile, &error), 0) << error;
+    ASSERT_EQ(ConvertGpxToGpsXml(ReadFileBytes(folder + "/" + r.sample), r.driver, &fromMemory, &error), 0) << error;
+    EXPECT_EQ(fromMemory, fromFile);
+    // Line by line first, so a difference names its line.
+    const auto got = Lines(fromFile), want = Lines(expected);
+    for (size_t i = 0; i < std::min(got.size(), want.size()); ++i) EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+    EXPECT_EQ(fromFile, expected);
   }
 }
 
