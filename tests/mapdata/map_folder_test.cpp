@@ -156,6 +156,7 @@ TEST_F(MapFolderTest, ConcurrentCallersAgree) {
   std::vector<std::vector<std::string>> results(kThreads);
   std::latch start(kThreads);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       start.arrive_and_wait();

@@ -227,6 +227,7 @@ TEST_F(ObjectIndexTest, MissingFilesVisitNothing) {
 
 TEST_F(ObjectIndexTest, InMemoryIndexIsScannedForTheDiskSizeButNeverPastItsBuffer) {
   std::vector<Rec> records;
+  records.reserve(10);
   for (int i = 0; i < 10; ++i) records.push_back({i, 1, 150, 250, 250, 350});
   WriteLayer(records);
   // Buffer shorter than the file (4.5 records): whole records of the buffer only.
@@ -565,7 +566,7 @@ TEST_F(ObjectIndexTest, SearchFindsEveryKeyOfSortedIndexesOfAnySize) {
     std::vector<std::pair<int64_t, int64_t>> entries;
     std::string names;
     for (int i = 0; i < n; ++i) {
-      entries.push_back({10 * i, static_cast<int64_t>(names.size())});
+      entries.emplace_back(10 * i, static_cast<int64_t>(names.size()));
       names += Fields(8, std::string("n").append(std::to_string(i))) + "\n";
     }
     WriteNames(entries, names);
@@ -582,6 +583,7 @@ TEST_F(ObjectIndexTest, SearchFindsEveryKeyOfSortedIndexesOfAnySize) {
 
 TEST_F(ObjectIndexTest, ParallelScansAndLookupsAgree) {
   std::vector<Rec> records;
+  records.reserve(5000);
   std::string data(16 + 8 * 4, 'p');
   for (int i = 0; i < 5000; ++i) records.push_back({i, 4, i, i, i + 100, i + 100, 0});
   WriteLayer(records, data);
@@ -592,6 +594,7 @@ TEST_F(ObjectIndexTest, ParallelScansAndLookupsAgree) {
   const Scan expected = RunScan(disk, query);
   ASSERT_EQ(expected.counts.Accepted, 1101);
   std::vector<std::thread> threads;
+  threads.reserve(8);
   std::vector<int> ok(8, 0);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {

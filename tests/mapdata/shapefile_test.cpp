@@ -44,8 +44,8 @@ struct Pt {
 };
 
 // Content of a polyline or polygon record; the counts can be given wrong.
-std::string Shape(int32_t type, std::vector<int32_t> starts, std::vector<Pt> points, std::optional<int32_t> parts = {},
-                  std::optional<int32_t> count = {}) {
+std::string Shape(int32_t type, const std::vector<int32_t>& starts, const std::vector<Pt>& points,
+                  std::optional<int32_t> parts = {}, std::optional<int32_t> count = {}) {
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
   for (const Pt& p : points)
     x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y), x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);

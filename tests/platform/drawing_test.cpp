@@ -571,10 +571,12 @@ TEST(Drawing, TextFromWorkerThreadsMatchesTheMainThread) {
   };
   constexpr int kThreads = 4;
   std::vector<std::unique_ptr<Bitmap>> bitmaps;
+  bitmaps.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) bitmaps.push_back(std::make_unique<Bitmap>(120, 150));
   std::atomic<int> ready{0};
   std::vector<Status> results(kThreads, Status::GenericError);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       ready.fetch_add(1);

@@ -125,7 +125,7 @@ TEST(Graphics, KeyedCopyOfLongRowsKeepsEveryPixelRight) {
   int wrong = 0;
   for (int y = 0; y < target.Height(); ++y) {
     for (int x = 0; x < target.Width(); ++x) {
-      const Argb under = before[static_cast<size_t>(y * target.Width() + x)];
+      const Argb under = before[static_cast<size_t>(y) * static_cast<size_t>(target.Width()) + static_cast<size_t>(x)];
       const Argb over = layer.Pixel(x - kDx, y - kDy);  // 0 outside the layer
       const Argb expected = (over & 0x00FFFFFFu) != 0 ? over : under;
       wrong += target.Pixel(x, y) != expected;

@@ -63,6 +63,7 @@ TEST_F(RegistryTest, MissingFileHasNoKeys) {
 TEST_F(RegistryTest, CreatingAKeyAppendsOneEmptyGroupAndKeepsTheRest) {
   WriteFileBytes(dir / "HKLM.ini", "[Software\\A]\nX=1");  // no final line feed
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([] { EXPECT_TRUE(platform::RegistryCreateKey(RegistryRoot::LocalMachine, "Software\\B")); });
   }
