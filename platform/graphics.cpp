@@ -135,6 +135,44 @@ RectI& DesktopRect() {
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// The box around points, all finite.
+QRectF BoundsOf(const PointF* points, int32_t count) {
+  float left = points[0].X, right = points[0].X, top = points[0].Y, bottom = points[0].Y;
+  for (int32_t i = 1; i < count; ++i) {
+    left = std::min(left, points[i].X);
+    right = std::max(right, points[i].X);
+    top = std::min(top, points[i].Y);
+    bottom = std::max(bottom, points[i].Y);
+  }
+  return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool IsEmpty(const RectI& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
+bool Contains(const RectI& outer, const RectI& inner) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom;
+}
+
+RectI Hull(const RectI& a, const RectI& b) {
+  if (IsEmpty(a)) return b;
+  if (IsEmpty(b)) return a;
+  return RectI{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}
+
+// Writes a value into every pixel of the rectangle, which lies in the image.
+void FillPixels(QImage& image, const RectI& r, uint32_t value) {
+  if (IsEmpty(r)) return;
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    std::fill(line + r.Left, line + r.Right, value);
+  }
+}
+
+// Room around a primitive's box for anti-aliasing and rounding [device px].
+constexpr double kReachMargin = 2.0;
+
 // ---- Font faces ----
 
 // What a family name asked for resolves to on this system.
@@ -351,6 +389,7 @@ Bitmap::Bitmap(int32_t width, int32_t height) {
   image->setDotsPerMeterX(kDotsPerMetre);
   image->setDotsPerMeterY(kDotsPerMetre);
   image_ = std::move(image);
+  pristine_ = true;
 }
 
 Bitmap::~Bitmap() = default;
@@ -429,6 +468,87 @@ Status Surface::Record(Status s) {
   return s;
 }
 
+void Surface::NoteChange() {
+  ++changes_;
+  target_.pristine_ = false;
+}
+
+RectI Surface::WholeTarget() const {
+  return target_.image_ ? RectI{0, 0, target_.image_->width(), target_.image_->height()} : RectI{};
+}
+
+Status Surface::ClearDeferred(Argb key) {
+  const bool pristine = target_.pristine_;
+  NoteChange();
+  if (!painter_) return Record(Status::InvalidParameter);
+  QImage& image = *target_.image_;
+  const RectI whole = WholeTarget();
+  const uint32_t value = qPremultiply(key);
+  if ((key & 0x00FFFFFFu) != 0) {
+    // Untouched memory only stands in for a key without colour: anything
+    // else is filled at once.
+    FillPixels(image, whole, value);
+    deferred_ = false;
+    return Status::Ok;
+  }
+  if (!deferred_ || key != key_) {
+    // What the bitmap holds is not known, unless nothing ever drew on it.
+    touched_ = pristine ? RectI{} : whole;
+    keyed_ = RectI{};
+    deferred_ = true;
+    key_ = key;
+  }
+  FillPixels(image, touched_, value);
+  keyed_ = Hull(keyed_, touched_);
+  touched_ = RectI{};
+  return Status::Ok;
+}
+
+RectI Surface::Touched() const {
+  if (!target_.image_) return RectI{};
+  if (!deferred_) return target_.pristine_ ? RectI{} : WholeTarget();
+  return touched_;
+}
+
+void Surface::Reach(const QRectF& device) {
+  if (!deferred_) return;
+  const RectI whole = WholeTarget();
+  RectI r = whole;
+  const QRectF box = device.normalized();
+  const double left = box.left() - kReachMargin, top = box.top() - kReachMargin;
+  const double right = box.right() + kReachMargin, bottom = box.bottom() + kReachMargin;
+  if (std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom)) {
+    const auto w = static_cast<double>(whole.Right), h = static_cast<double>(whole.Bottom);
+    r.Left = static_cast<int32_t>(std::clamp(std::floor(left), 0.0, w));
+    r.Top = static_cast<int32_t>(std::clamp(std::floor(top), 0.0, h));
+    r.Right = static_cast<int32_t>(std::clamp(std::ceil(right), 0.0, w));
+    r.Bottom = static_cast<int32_t>(std::clamp(std::ceil(bottom), 0.0, h));
+  }
+  if (IsEmpty(r)) return;
+  if (!Contains(keyed_, r)) {
+    // The new part of the hull is filled with the key before anything is
+    // drawn there, so blending sees the key as it would after a full clear.
+    const RectI hull = Hull(keyed_, r);
+    QImage& image = *target_.image_;
+    const uint32_t value = qPremultiply(key_);
+    if (IsEmpty(keyed_)) {
+      FillPixels(image, hull, value);
+    } else {
+      FillPixels(image, RectI{hull.Left, hull.Top, hull.Right, keyed_.Top}, value);
+      FillPixels(image, RectI{hull.Left, keyed_.Bottom, hull.Right, hull.Bottom}, value);
+      FillPixels(image, RectI{hull.Left, keyed_.Top, keyed_.Left, keyed_.Bottom}, value);
+      FillPixels(image, RectI{keyed_.Right, keyed_.Top, hull.Right, keyed_.Bottom}, value);
+    }
+    keyed_ = hull;
+  }
+  touched_ = Hull(touched_, r);
+}
+
+void Surface::ReachWorld(const QRectF& user, double margin) {
+  if (!deferred_) return;
+  Reach(state_->world.mapRect(user.adjusted(-margin, -margin, margin, margin)));
+}
+
 // The painter's own grid has pixel centres at .5. Fills and bitmaps keep it
 // (Qt rounds aliased rectangle edges, so a shifted integer rectangle would
 // move a whole pixel); lines and text get the original library's default of
@@ -449,9 +569,10 @@ void Surface::UseGrid(Grid grid) {
 void Surface::ApplyAntiAlias(bool on) { painter_->setRenderHint(QPainter::Antialiasing, on); }
 
 Status Surface::FillRectangle(Argb colour, const RectF& rect) {
-  ++changes_;
+  NoteChange();
   if (!painter_) return Record(Status::InvalidParameter);
   if (!ValidRect(rect)) return Record(Status::InvalidParameter);
+  ReachWorld(QRectF(rect.X, rect.Y, rect.Width, rect.Height), 0.0);
   UseGrid(Grid::Pixels);
   const auto mode = painter_->compositionMode();
   // Filling replaces pixels: a layer is cleared to its opaque black key this way.
@@ -462,9 +583,10 @@ Status Surface::FillRectangle(Argb colour, const RectF& rect) {
 }
 
 Status Surface::FillRectangleI(Argb colour, int32_t x, int32_t y, int32_t width, int32_t height) {
-  ++changes_;
+  NoteChange();
   if (!painter_) return Record(Status::InvalidParameter);
   if (width < 0 || height < 0) return Record(Status::InvalidParameter);
+  ReachWorld(QRectF(x, y, width, height), 0.0);
   UseGrid(Grid::Pixels);
   const auto mode = painter_->compositionMode();
   if (qAlpha(colour) == 255) painter_->setCompositionMode(QPainter::CompositionMode_Source);
@@ -474,12 +596,13 @@ Status Surface::FillRectangleI(Argb colour, int32_t x, int32_t y, int32_t width,
 }
 
 Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const RectF& sourceRect, ColourKey key) {
-  ++changes_;
+  NoteChange();
   if (!painter_ || !source.image_ || &source == &target_) return Record(Status::InvalidParameter);
   if (destination.Width <= 0 || destination.Height <= 0 || sourceRect.Width <= 0 || sourceRect.Height <= 0) {
     return Record(Status::InvalidParameter);
   }
   if (key == ColourKey::None) {
+    Reach(QRectF(destination.X, destination.Y, destination.Width, destination.Height));
     UseGrid(Grid::Device);
     painter_->drawImage(QRectF(destination.X, destination.Y, destination.Width, destination.Height), *source.image_,
                         QRectF(sourceRect.X, sourceRect.Y, sourceRect.Width, sourceRect.Height));
@@ -495,6 +618,7 @@ Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const
   const auto sw = static_cast<int32_t>(std::lround(sourceRect.Width));
   const auto sh = static_cast<int32_t>(std::lround(sourceRect.Height));
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return Record(Status::InvalidParameter);
+  Reach(QRectF(dx, dy, dw, dh));
 
   if (dw == sw && dh == sh) {
     BlitKeyed(*source.image_, sx, sy, sw, sh, *target_.image_, dx, dy);
@@ -554,7 +678,7 @@ TextRenderingHint Surface::GetTextRenderingHint() const { return textHint_; }
 // ---- Lines ----
 
 Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
-  ++changes_;
+  NoteChange();
   if (!painter_ || points == nullptr || count < 2) return Record(Status::InvalidParameter);
   if (!Finite(pen.Width) || pen.Width < 0) return Record(Status::InvalidParameter);
   const bool solid = pen.Dash == DashStyle::Solid;
@@ -563,6 +687,12 @@ Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
   }
   for (int32_t i = 0; i < count; ++i) {
     if (!Finite(points[i].X) || !Finite(points[i].Y)) return Record(Status::InvalidParameter);
+  }
+  if (deferred_) {
+    // Flat caps reach half the width beyond a segment; mitres of the dashed
+    // polyline up to the miter limit (10) times the width.
+    const double width = std::max(static_cast<double>(pen.Width), 1.0);
+    ReachWorld(BoundsOf(points, count), (solid ? 0.5 : 10.0) * width + 1.0);
   }
   try {
     UseGrid(Grid::Centres);
@@ -606,10 +736,11 @@ Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
 // ---- Ellipses ----
 
 Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
-  ++changes_;
+  NoteChange();
   if (!painter_) return Record(Status::InvalidParameter);
   if (!ValidRect(bounds)) return Record(Status::InvalidParameter);
   if (bounds.Width == 0 || bounds.Height == 0) return Status::Ok;
+  ReachWorld(QRectF(bounds.X, bounds.Y, bounds.Width, bounds.Height), 1.0);
   const bool smooth = smoothing_ == SmoothingMode::AntiAlias || smoothing_ == SmoothingMode::HighQuality;
   const QTransform& world = state_->world;
   if (!smooth && qAlpha(colour) == 255 && world.type() <= QTransform::TxTranslate) {
@@ -654,13 +785,14 @@ Status Surface::FillEllipse(Argb colour, const RectF& bounds) {
 // ---- Polygons ----
 
 Status Surface::FillPolygon(Argb colour, const PointF* points, int32_t count, FillMode mode) {
-  ++changes_;
+  NoteChange();
   if (!painter_ || points == nullptr || count < 3) return Record(Status::InvalidParameter);
   if (mode != FillMode::Alternate && mode != FillMode::Winding) return Record(Status::InvalidParameter);
   for (int32_t i = 0; i < count; ++i) {
     if (!Finite(points[i].X) || !Finite(points[i].Y)) return Record(Status::InvalidParameter);
   }
   if (qAlpha(colour) == 0) return Status::Ok;
+  if (deferred_) ReachWorld(BoundsOf(points, count), 1.0);
   try {
     UseGrid(Grid::Centres);
     State& st = *state_;
@@ -747,7 +879,7 @@ Status Surface::MeasureString(const std::u16string& text, const Font& font, cons
 
 Status Surface::DrawString(const std::u16string& text, const Font& font, const RectF& layout,
                            const StringFormat& format, Argb colour) {
-  ++changes_;
+  NoteChange();
   if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
     return Record(Status::InvalidParameter);
   }
@@ -755,6 +887,10 @@ Status Surface::DrawString(const std::u16string& text, const Font& font, const R
     const Font::Impl& f = *font.impl_;
     const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_, layout, format);
     if (block.lines.empty()) return Status::Ok;
+    // Glyphs may stand out of the laid-out box by their bearings and
+    // accents; an em on every side holds them.
+    ReachWorld(QRectF(block.box.X, block.box.Y, block.box.Width, block.box.Height),
+               static_cast<double>(f.sizePoints) * kPixelsPerPoint + 1.0);
     UseGrid(Grid::Centres);
     // The text hint alone decides. Qt's raster engine smooths glyphs unless
     // the font says otherwise, whatever the painter's hints, and so does it
@@ -810,7 +946,7 @@ const QPainterPath& Surface::OutlineOf(const std::u16string& text, const Font& f
 
 Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
                                   const StringFormat& format, const Pen& pen, Argb fill) {
-  ++changes_;
+  NoteChange();
   if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) {
     return Record(Status::InvalidParameter);
   }
@@ -820,6 +956,10 @@ Status Surface::DrawStringOutline(const std::u16string& text, const Font& font, 
     const QPainterPath& path = OutlineOf(text, font, layout, format, scratch);
     if (path.isEmpty()) return Status::Ok;
     const bool atOrigin = &path != &scratch;
+    if (deferred_) {
+      const QRectF box = atOrigin ? path.controlPointRect().translated(layout.X, layout.Y) : path.controlPointRect();
+      ReachWorld(box, std::max(static_cast<double>(pen.Width), 1.0) + 1.0);
+    }
     UseGrid(Grid::Centres);
     painter_->save();
     if (atOrigin) painter_->translate(layout.X, layout.Y);

@@ -13,6 +13,7 @@
 class QImage;
 class QPainter;
 class QPainterPath;
+class QRectF;
 
 namespace platform {
 
@@ -64,6 +65,7 @@ private:
   friend std::unique_ptr<Bitmap> LoadBitmapFile(const std::string& path);
   Bitmap() = default;
   std::unique_ptr<QImage> image_;
+  bool pristine_ = false;  // zeroed memory no surface has drawn on yet
 };
 
 // Reads a picture file (PNG and the other formats the toolkit reads) into a
@@ -222,6 +224,20 @@ public:
   Status RotateTransform(float degrees);          // [deg]
   Status ResetTransform();
 
+  // Clearing to a key without colour (opaque black), paid for by use: the
+  // part the last drawing touched is filled with the key at once, and any
+  // other part just before a later call first reaches it. Until then it holds
+  // the key or the untouched zeros of a new bitmap, both without colour, so a
+  // copy with the black key treats it alike. Reading single pixels there may
+  // give 0 instead of the key. A key with colour is filled whole at once.
+  Status ClearDeferred(Argb key);
+
+  // Holds every pixel that may have been written, or been anything but the
+  // key, since the last ClearDeferred [device px]: outside it the pixels have
+  // no colour. Before a first ClearDeferred: the whole bitmap, or nothing for
+  // a new bitmap not drawn on yet.
+  RectI Touched() const;
+
   // The last non-zero status of any call on this surface.
   Status LastStatus() const { return last_; }
 
@@ -235,6 +251,13 @@ private:
   enum class Grid : uint8_t { Unknown, Pixels, Centres, Device };
 
   Status Record(Status s);
+  void NoteChange();
+  RectI WholeTarget() const;
+  // Before a call that may write inside the box (device pixels, a margin is
+  // added): fills what is new to the known key area with the key and widens
+  // the touched rectangle. Does nothing unless clearing is deferred.
+  void Reach(const QRectF& device);
+  void ReachWorld(const QRectF& user, double margin);  // a box in world units plus a margin
   const QPainterPath& OutlineOf(const std::u16string& text, const Font& font, const RectF& layout,
                                 const StringFormat& format, QPainterPath& scratch);
   void UseGrid(Grid grid);
@@ -245,6 +268,10 @@ private:
   std::unique_ptr<State> state_;
   Status last_ = Status::Ok;
   uint64_t changes_ = 0;
+  bool deferred_ = false;  // ClearDeferred is in force; keyed_ and touched_ hold
+  Argb key_ = 0;
+  RectI keyed_;    // holds the key wherever touched_ does not
+  RectI touched_;  // see Touched()
   bool halfPixelOffset_ = false;
   SmoothingMode smoothing_ = SmoothingMode::Default;
   TextRenderingHint textHint_ = TextRenderingHint::SystemDefault;

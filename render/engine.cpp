@@ -42,7 +42,6 @@ int CVUVErir::SetUpLayers() {
   WorkGraphics = std::make_unique<platform::Surface>(*WorkImage);
   // Bitmaps start zeroed and untouched; each is cleared to the key by the
   // first drawing that uses it, so set-up touches no pixel memory.
-  WorkBlank = BlankMark{};
 
   ProgressDone = 0;
   ProgressTotal = 30;

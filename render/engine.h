@@ -90,7 +90,6 @@ public:
   // Casing bitmap shared by the map-object layers; the surface goes before its bitmap.
   std::unique_ptr<platform::Bitmap> WorkImage;
   std::unique_ptr<platform::Surface> WorkGraphics;
-  BlankMark WorkBlank;
   // Wakes the pipeline when a layer thread is done.
   std::unique_ptr<LayerFinishSignal> FinishSignal = std::make_unique<LayerFinishSignal>();
   // Clears and composes every bitmap on every drawing, as a reference for

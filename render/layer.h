@@ -46,8 +46,6 @@ public:
   int64_t CasingMaxSpan = 0;                  // kind 2: casings while the latitude span is at most this, 10^-7 degree
   platform::Argb CasingColour = 0;            // kind 2
   int32_t MergeState = 0;                     // 0 not drawn, 1 drawn and not merged, -1 casing merged
-  BlankMark LayerBlank;                       // LayerImage
-  BlankMark CasingBlank;                      // CasingImage
   LayerFinishSignal* FinishSignal = nullptr;  // the waiting pipeline's, set before the thread starts
 };
 

@@ -9,6 +9,7 @@
 #include "render/overlays.h"
 #include "render/styles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -25,21 +26,46 @@ void FramedTiming(const char* format, uint32_t ms) {
 
 platform::RectF Whole(const ::DrawArea& a) { return platform::RectF{0, 0, a.Width, a.Height}; }
 
-// Clears a bitmap to the key over the area, unless it is known to hold
-// nothing else there (or the engine wants every bitmap cleared). True when
-// it was cleared.
-bool ClearToKey(platform::Surface* surface, BlankMark& mark, const ::DrawArea& area, bool always) {
+// Clears a layer bitmap to the key. The reference drawing (`always`) fills
+// the whole area; the usual one refills only what the last drawing touched
+// and leaves the rest to the surface, which fills a part with the key when a
+// drawing first reaches it. True when anything but the key may have been
+// wiped.
+bool ClearToKey(platform::Surface* surface, const ::DrawArea& area, bool always) {
   if (surface == nullptr) return false;
-  if (!always && mark.Holds(surface, area)) return false;
-  surface->FillRectangle(kLayerKey, Whole(area));
-  mark = BlankMark{surface->Changes(), area.Width, area.Height};
-  return true;
+  if (always) {
+    surface->FillRectangle(kLayerKey, Whole(area));
+    return true;
+  }
+  const platform::RectI touched = surface->Touched();
+  surface->ClearDeferred(kLayerKey);
+  return touched.Width() > 0 && touched.Height() > 0;
 }
 
-// False for a bitmap that holds nothing but the key: copying it with the key
-// transparent would leave every pixel as it is.
-bool HasPixels(const platform::Surface* surface, const BlankMark& mark, const ::DrawArea& area, bool always) {
-  return always || !mark.Holds(surface, area);
+// The part of a layer bitmap that may add to the picture: what was drawn on
+// it since its clearing, within the area; the whole area for the reference
+// drawing. Outside it a copy with the key transparent would change nothing.
+// Zero width when there is no such part.
+platform::RectF Drawn(const platform::Surface* surface, const ::DrawArea& area, bool always) {
+  if (always) return Whole(area);
+  if (surface == nullptr) return platform::RectF{};
+  const platform::RectI t = surface->Touched();
+  const int32_t left = std::max(t.Left, 0);
+  const int32_t top = std::max(t.Top, 0);
+  const int32_t right = std::min(t.Right, static_cast<int32_t>(area.Width));
+  const int32_t bottom = std::min(t.Bottom, static_cast<int32_t>(area.Height));
+  if (right <= left || bottom <= top) return platform::RectF{};
+  return platform::RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+                         static_cast<float>(bottom - top)};
+}
+
+// A keyed copy of a part of a layer bitmap to the same place, shifted by the
+// offset.
+void ComposePart(platform::Surface& target, const platform::Bitmap& layer, const platform::RectF& part, float dx = 0.0f,
+                 float dy = 0.0f) {
+  if (part.Width <= 0.0f || part.Height <= 0.0f) return;
+  target.DrawBitmap(layer, platform::RectF{part.X + dx, part.Y + dy, part.Width, part.Height}, part,
+                    platform::ColourKey::Black);
 }
 
 }  // namespace
@@ -99,7 +125,8 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
     ++MapDrawings;
     {
       platform::Surface pictureSurface(*CachedImage);
-      pictureSurface.FillRectangle(kLoadingColour, Whole(area));
+      // Once loaded, the pipeline covers the area with the background.
+      if (!loaded) pictureSurface.FillRectangle(kLoadingColour, Whole(area));
 
       if (loaded) {
         for (auto it = Layers.rbegin(); it != Layers.rend(); ++it) {
@@ -152,12 +179,15 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   // A repaint for the blink or a tool-tip changes nothing the layer draws:
   // its last picture is composed again as it is.
   if (!GpsLayerIsCurrent(own, *gps)) {
-    if (gps->LayerGraphics) gps->LayerGraphics->FillRectangle(kLayerKey, Whole(area));
+    ClearToKey(gps->LayerGraphics.get(), area, ClearEveryBitmap);
     ++gps->LayerImageClears;
     RunGpsLayerDrawer(own, *gps);
   }
   gps->Busy.store(0, std::memory_order_relaxed);
-  if (gps->LayerImage) surface.DrawBitmap(*gps->LayerImage, onTarget, Whole(area), platform::ColourKey::Black);
+  if (gps->LayerImage) {
+    ComposePart(surface, *gps->LayerImage, Drawn(gps->LayerGraphics.get(), area, ClearEveryBitmap), onTarget.X,
+                onTarget.Y);
+  }
   return 0;
 }
 
@@ -169,7 +199,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   target.FillRectangle(kBackgroundColour, Whole(area));
   if (!IsRectSet(ViewRect)) ViewRect = DefaultWorldRect();
   const bool always = ClearEveryBitmap;
-  ClearToKey(WorkGraphics.get(), WorkBlank, area, always);
+  ClearToKey(WorkGraphics.get(), area, always);
   {
     std::lock_guard<std::mutex> lock(FinishSignal->Mutex);
     FinishSignal->Finished = 0;  // no layer thread runs now
@@ -200,8 +230,8 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
       if (layer->Busy.load(std::memory_order_acquire) != 0) {
         ++busy;
       } else if (layer->Kind == kLayerObjects && layer->MergeState > 0 && layer->CasingImage) {
-        if (WorkGraphics && HasPixels(layer->CasingGraphics.get(), layer->CasingBlank, area, always)) {
-          WorkGraphics->DrawBitmap(*layer->CasingImage, Whole(area), Whole(area), platform::ColourKey::Black);
+        if (WorkGraphics) {
+          ComposePart(*WorkGraphics, *layer->CasingImage, Drawn(layer->CasingGraphics.get(), area, always));
         }
         layer->MergeState = -1;
       }
@@ -227,13 +257,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   for (const auto& layer : Layers) {
     if (layer->Kind == kLayerObjects && !casingsDrawn) {
       casingsDrawn = true;
-      if (WorkImage && HasPixels(WorkGraphics.get(), WorkBlank, area, always)) {
-        target.DrawBitmap(*WorkImage, Whole(area), Whole(area), platform::ColourKey::Black);
-      }
+      if (WorkImage) ComposePart(target, *WorkImage, Drawn(WorkGraphics.get(), area, always));
     }
-    if (layer->MergeState != 0 && layer->LayerImage &&
-        HasPixels(layer->LayerGraphics.get(), layer->LayerBlank, area, always)) {
-      target.DrawBitmap(*layer->LayerImage, Whole(area), Whole(area), platform::ColourKey::Black);
+    if (layer->MergeState != 0 && layer->LayerImage) {
+      ComposePart(target, *layer->LayerImage, Drawn(layer->LayerGraphics.get(), area, always));
     }
   }
 
@@ -256,14 +283,10 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   // A map-object layer beyond its span draws nothing and is not composed: its
   // bitmaps are left as they are (untouched memory costs nothing) until a
   // drawing uses them. The GPS layer's own drawing keeps its picture between
-  // repaints and counts on this clearing; the other layers skip it when their
-  // bitmap is blank.
+  // repaints and counts on this clearing.
   if (ClearEveryBitmap || kind != kLayerObjects || span < layer.MaxSpan) {
-    if (ClearToKey(layer.LayerGraphics.get(), layer.LayerBlank, area, ClearEveryBitmap || kind == kLayerGps) ||
-        kind == kLayerGps) {
-      ++layer.LayerImageClears;
-    }
-    ClearToKey(layer.CasingGraphics.get(), layer.CasingBlank, area, ClearEveryBitmap);
+    if (ClearToKey(layer.LayerGraphics.get(), area, ClearEveryBitmap) || kind == kLayerGps) ++layer.LayerImageClears;
+    ClearToKey(layer.CasingGraphics.get(), area, ClearEveryBitmap);
   }
   layer.MergeState = 0;
   layer.FinishSignal = FinishSignal.get();

@@ -1,6 +1,7 @@
-// The drawing that skips blank bitmaps and wakes on finished layers must give
-// the same pixels as the drawing that clears and composes every bitmap, frame
-// after frame, while views change which layers draw.
+// The drawing that clears and composes only what layers touched, and wakes on
+// finished layers, must give the same pixels as the drawing that clears and
+// composes every bitmap whole, frame after frame, while views and the window
+// size change which layers draw where.
 #include "platform/graphics.h"
 #include "render/engine.h"
 #include "render/layer.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -54,26 +56,32 @@ TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
   const COSMRect64 bounds = fast.BoundsRect;
 
   // Whole region, towns, streets, back out, off the map, and in again: layers
-  // start and stop drawing from one frame to the next.
+  // start and stop drawing from one frame to the next. Then the same in a
+  // smaller window and back, so drawings of the larger area lie beyond the
+  // smaller one.
   const int64_t spans[] = {bounds.MaxLat - bounds.MinLat, 20000000, 1000000, 300000000, 1000000, 5000000};
+  const std::pair<int, int> sizes[] = {{kWidth, kHeight}, {kWidth - 130, kHeight - 50}, {kWidth, kHeight}};
   int frame = 0;
-  for (const int64_t span : spans) {
-    for (const bool offMap : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "frame " << frame++ << " span " << span << (offMap ? " off the map" : ""));
-      COSMRect64 view = View(bounds, span);
-      if (offMap) view = COSMRect64(view.MinLat, view.MinLon - 900000000, view.MaxLon - 900000000, view.MaxLat);
-      platform::Bitmap a(kWidth, kHeight), b(kWidth, kHeight);
-      for (auto [engine, bitmap] : {std::pair{&fast, &a}, std::pair{&plain, &b}}) {
-        engine->ViewRect = view;
-        engine->Dirty = 1;
-        platform::Surface surface(*bitmap);
-        ASSERT_EQ(engine->ComposeMap(surface, {0, 0, kWidth, kHeight}), 0);
+  for (const auto& [width, height] : sizes) {
+    for (const int64_t span : spans) {
+      for (const bool offMap : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame++ << " size " << width << "x" << height << " span " << span
+                                        << (offMap ? " off the map" : ""));
+        COSMRect64 view = View(bounds, span);
+        if (offMap) view = COSMRect64(view.MinLat, view.MinLon - 900000000, view.MaxLon - 900000000, view.MaxLat);
+        platform::Bitmap a(width, height), b(width, height);
+        for (auto [engine, bitmap] : {std::pair{&fast, &a}, std::pair{&plain, &b}}) {
+          engine->ViewRect = view;
+          engine->Dirty = 1;
+          platform::Surface surface(*bitmap);
+          ASSERT_EQ(engine->ComposeMap(surface, {0, 0, width, height}), 0);
+        }
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+          for (int x = 0; x < width; ++x) differing += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
       }
-      int differing = 0;
-      for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) differing += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
-      }
-      EXPECT_EQ(differing, 0);
     }
   }
 }

@@ -102,11 +102,16 @@ bool AllPixels(const platform::Bitmap& bmp, uint32_t colour) {
   return true;
 }
 
-// The part of a layer's bitmap that its last drawing covered.
-bool AllLayerPixels(const COSMThread& layer, uint32_t colour) {
-  for (int y = 0; y < static_cast<int>(layer.DrawArea.Height); ++y)
-    for (int x = 0; x < static_cast<int>(layer.DrawArea.Width); ++x)
-      if (layer.LayerImage->Pixel(x, y) != colour) return false;
+// True when the layer's last drawing put nothing into its area: its surface
+// says nothing was touched there, and every pixel there is without colour
+// (the key, or memory no drawing has reached).
+bool LayerHoldsNothing(const COSMThread& layer) {
+  const int width = static_cast<int>(layer.DrawArea.Width), height = static_cast<int>(layer.DrawArea.Height);
+  const platform::RectI touched = layer.LayerGraphics->Touched();
+  if (std::min(touched.Right, width) > touched.Left && std::min(touched.Bottom, height) > touched.Top) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((layer.LayerImage->Pixel(x, y) & 0x00FFFFFFu) != 0) return false;
   return true;
 }
 
@@ -150,8 +155,8 @@ TEST_F(ShapeLayerTest, ViewOverWaterLeavesTheLayersEmpty) {
   WriteBorders({{{Line({{0, -4}, {0, 4}})}, {}}});
   CVUVErir engine;
   Compose(engine, ViewAt(100, 40, 10000000));
-  EXPECT_TRUE(AllLayerPixels(*engine.Layers[0], kKey));
-  EXPECT_TRUE(AllLayerPixels(*engine.Layers[1], kKey));
+  EXPECT_TRUE(LayerHoldsNothing(*engine.Layers[0]));
+  EXPECT_TRUE(LayerHoldsNothing(*engine.Layers[1]));
   EXPECT_TRUE(AllPixels(picture, kBackgroundColour));
 }
 
@@ -202,8 +207,8 @@ TEST_F(ShapeLayerTest, MissingOrDamagedFilesLeaveTheLayersEmpty) {
   std::ofstream(dir / "ne_10m_admin_1_states_provinces.shp", std::ios::binary) << std::string(102, 'x');
   CVUVErir engine;
   Compose(engine, ViewAt(0, 0, 100000000));
-  EXPECT_TRUE(AllLayerPixels(*engine.Layers[0], kKey));
-  EXPECT_TRUE(AllLayerPixels(*engine.Layers[1], kKey));
+  EXPECT_TRUE(LayerHoldsNothing(*engine.Layers[0]));
+  EXPECT_TRUE(LayerHoldsNothing(*engine.Layers[1]));
 }
 
 TEST(DrawPolygonPart, OutlineThenEvenOddFill) {
