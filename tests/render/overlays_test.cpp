@@ -54,7 +54,8 @@ void WritePicture(const std::string& path, int32_t width, int32_t height, const 
     platform::Surface surface(picture);
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
-        surface.FillRectangleI(pixels[static_cast<size_t>(y * width + x)], x, y, 1, 1);
+        surface.FillRectangleI(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)], x,
+                               y, 1, 1);
       }
     }
   }

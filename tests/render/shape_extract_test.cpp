@@ -27,7 +27,7 @@ constexpr uint32_t kBorder = 0xFFD3C3CC;
 class Points : public ShapePartVisitor {
 public:
   void Part(const ShapePart& part) override {
-    for (int32_t i = 0; i < part.Count; ++i) World.push_back({part.Lon(i), part.Lat(i)});
+    for (int32_t i = 0; i < part.Count; ++i) World.emplace_back(part.Lon(i), part.Lat(i));
   }
   std::vector<std::pair<double, double>> World;
 };

@@ -123,6 +123,7 @@ TEST(ImportTables, PlacesGoToTheirListsWithPopulationAsNumber) {
 // A straight road along a latitude from lon0 to lon1 (degrees).
 std::vector<GeoPoint> Road(double lat, double lon0, double lon1, int points) {
   std::vector<GeoPoint> road;
+  road.reserve(static_cast<size_t>(points));
   for (int i = 0; i < points; ++i)
     road.push_back(
         {static_cast<int32_t>(lat * 1e7), static_cast<int32_t>((lon0 + (lon1 - lon0) * i / (points - 1)) * 1e7)});
@@ -174,7 +175,7 @@ std::string FixtureXml() {
     xml += text;
     xml += tags.empty() ? "/>\n" : ">" + tags + "</node>\n";
   };
-  auto way = [&](int id, std::vector<int> nodes, const std::string& tags) {
+  auto way = [&](int id, const std::vector<int>& nodes, const std::string& tags) {
     xml += " <way id='" + std::to_string(id) + "' version='1'>";
     for (int n : nodes) xml += "<nd ref='" + std::to_string(n) + "'/>";
     xml += tags + "</way>\n";

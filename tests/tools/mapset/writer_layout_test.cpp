@@ -105,6 +105,7 @@ TEST(WriterLayout, ObjectsBeyondTheReadLimitAreCutIntoPiecesThatMeet) {
   ObjectIdSource ids(1);
   ObjectLayerWriter layer(base, 69, ids);
   std::vector<GeoPoint> river;
+  river.reserve(70000);
   for (int i = 0; i < 70000; ++i) river.push_back({500000000 + i, 100000000 + 2 * i});
   EXPECT_EQ(layer.Add(river, {}), 1);
   const LayerSummary summary = layer.Finish();
