@@ -1,12 +1,13 @@
 // Reading a GPS file of one million track points into a GPS layer's engine,
-// beside a plain block read of the same file, with the peak memory of the
-// read against the file size. The file is made once in a temp folder and
+// beside two plain reads of the same file: in blocks into one reused buffer,
+// and whole into fresh memory (as a first read of it by a program would),
+// with the peak memory of the read against the file size. The file is made once in a temp folder and
 // removed at exit.
 //
 //   gps_load_bench [--runs N]      (default 5; medians are printed)
 //
-// Goals: the read within 5 × the plain read, its peak memory within 3 × the
-// file size.
+// Goals: the read within 5 × the plain read into a reused buffer, its peak
+// memory within 3 × the file size.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +113,21 @@ Timing PlainRead(const std::string& path) {
   return t;
 }
 
+// The whole file into memory taken for it, touched first by the read.
+Timing FreshRead(const std::string& path, int64_t size) {
+  const double w = WallMs(), c = CpuMs();
+  std::unique_ptr<char[]> block(new char[static_cast<size_t>(size)]);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  size_t total = 0;
+  if (f != nullptr) {
+    total = std::fread(block.get(), 1, static_cast<size_t>(size), f);
+    std::fclose(f);
+  }
+  const Timing t{WallMs() - w, CpuMs() - c};
+  if (total != static_cast<size_t>(size)) std::fprintf(stderr, "fresh read got %zu bytes\n", total);
+  return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,13 +144,16 @@ int main(int argc, char** argv) {
   // The page cache holds the file after this.
   PlainRead(file.Path());
 
-  std::vector<double> plainWall, plainCpu, loadWall, loadCpu, freeWall;
+  std::vector<double> plainWall, plainCpu, freshWall, freshCpu, loadWall, loadCpu, freeWall;
   int64_t peakBytes = -1;
   bool complete = true;
   for (int run = 0; run < runs; ++run) {
     const Timing plain = PlainRead(file.Path());
     plainWall.push_back(plain.wall);
     plainCpu.push_back(plain.cpu);
+    const Timing fresh = FreshRead(file.Path(), file.Size());
+    freshWall.push_back(fresh.wall);
+    freshCpu.push_back(fresh.cpu);
 
     auto engine = std::make_unique<CVUVErir>();
     engine->GpsFile = file.Path();
@@ -155,14 +175,22 @@ int main(int argc, char** argv) {
   if (!complete) std::printf("WRONG: the read did not give %d points and 1 location\n", kPoints);
 
   const double pw = Median(plainWall), pc = Median(plainCpu), lw = Median(loadWall), lc = Median(loadCpu);
-  std::printf("plain read:      %8.1f ms wall  %8.1f ms CPU\n", pw, pc);
-  std::printf("LoadGpsFile:     %8.1f ms wall  %8.1f ms CPU\n", lw, lc);
-  std::printf("ratio to plain:  %8.1f x wall   %8.1f x CPU    (goal <= 5 x)\n", pw > 0 ? lw / pw : 0.0,
-              pc > 0 ? lc / pc : 0.0);
+  const double fw = Median(freshWall), fc = Median(freshCpu);
+  // CPU time counts every thread of the process: a read on two threads can
+  // take less wall time than CPU time.
+  std::printf("plain read, reused 64 KiB buffer: %8.1f ms wall  %8.1f ms CPU\n", pw, pc);
+  std::printf("plain read, whole into fresh memory: %5.1f ms wall  %8.1f ms CPU\n", fw, fc);
+  std::printf("LoadGpsFile (%u processors):     %8.1f ms wall  %8.1f ms CPU\n", std::thread::hardware_concurrency(), lw,
+              lc);
+  const double ratio = pw > 0 ? lw / pw : 0.0;
+  std::printf("ratio to the reused-buffer read: %8.1f x wall   %8.1f x CPU    (goal <= 5 x wall: %s)\n", ratio,
+              pc > 0 ? lc / pc : 0.0, ratio <= 5.0 ? "met" : "NOT met");
+  std::printf("ratio to the fresh-memory read:  %8.1f x wall   %8.1f x CPU\n", fw > 0 ? lw / fw : 0.0,
+              fc > 0 ? lc / fc : 0.0);
   if (peakBytes >= 0) {
-    std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x)\n",
-                static_cast<double>(peakBytes) / 1e6,
-                static_cast<double>(peakBytes) / static_cast<double>(file.Size()));
+    const double share = static_cast<double>(peakBytes) / static_cast<double>(file.Size());
+    std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x: %s)\n",
+                static_cast<double>(peakBytes) / 1e6, share, share <= 3.0 ? "met" : "NOT met");
   } else {
     std::printf("peak memory:     unknown (no /proc/self/clear_refs)\n");
   }

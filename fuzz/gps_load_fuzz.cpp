@@ -4,7 +4,9 @@
 // every load the lists must hold together: "alle Fahrer" first and drivers
 // distinct, each point's driver listed, the day entries covering the points
 // in order; filters, list texts, bounds, distances and the drawing of the
-// GPS layer must not crash, and the distances must be numbers.
+// GPS layer must not crash, and the distances must be numbers. Read in
+// stretches on several threads, the spelt-out document must give what one
+// reader gives.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +108,31 @@ void LoadAndVerify(CVUVErir& main, const std::string& bytes) {
   Verify(main);
 }
 
+bool SameRecords(const GpsRecordList& a, const GpsRecordList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const COSMGPS& x = *a[i];
+    const COSMGPS& y = *b[i];
+    if (x.User != y.User || x.Lon != y.Lon || x.Lat != y.Lat || x.Color != y.Color || x.Name != y.Name.str() ||
+        x.Driver != y.Driver.str() || x.Km != y.Km.str() || x.Id != y.Id.str() || x.Location != y.Location.str())
+      return false;
+  }
+  return true;
+}
+
+// Read whole and read in stretches on threads of their own: the same outcome.
+void CompareParts(const std::string& bytes) {
+  CGpsEngineData whole, parts;
+  const GpsFileStatus one = ReadGpsBytes(bytes, 1, whole);
+  const GpsFileStatus three = ReadGpsBytes(bytes, 3, parts);
+  if (one != three || !SameRecords(whole.GpsPoints, parts.GpsPoints) ||
+      !SameRecords(whole.Locations, parts.Locations) || whole.Drivers.size() != parts.Drivers.size())
+    std::abort();
+  for (size_t i = 0; i < whole.Drivers.size(); ++i) {
+    if (*whole.Drivers[i] != *parts.Drivers[i]) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -126,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string spelt = "<?xml version=\"1.0\"?>\n<olc>";
   for (size_t i = 0; i < size; ++i) spelt += kTokens[data[i] % (sizeof kTokens / sizeof kTokens[0])];
   LoadAndVerify(main, spelt);
+  CompareParts(spelt);
   return 0;
 }

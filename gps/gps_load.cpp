@@ -8,12 +8,17 @@
 #include "render/layer_loaders.h"
 #include "xml/xml_parse.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <locale.h>
+#include <iterator>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <new>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -201,6 +206,22 @@ public:
     }
   }
 
+  // Appends what another collector read from the bytes that follow those
+  // read here, as if this one had read them itself.
+  void Append(GpsCollector& later) {
+    points.insert(points.end(), std::make_move_iterator(later.points.begin()),
+                  std::make_move_iterator(later.points.end()));
+    locations.insert(locations.end(), std::make_move_iterator(later.locations.begin()),
+                     std::make_move_iterator(later.locations.end()));
+    // Its drivers are in the order they first come in its points; the ones
+    // new here come in that order here too. The first is "alle Fahrer".
+    for (size_t d = 1; d < later.drivers.size(); ++d) {
+      if (!IsKnownDriver(*later.drivers[d])) AddDriver(std::move(later.drivers[d]));
+    }
+    later.points.clear();
+    later.locations.clear();
+  }
+
   GpsRecordList points;
   GpsRecordList locations;
   std::vector<std::unique_ptr<std::string>> drivers;
@@ -209,14 +230,16 @@ private:
   void AddPoint(std::unique_ptr<COSMGPS> point) {
     const std::string_view driver = point->Driver;
     points.push_back(std::move(point));
-    if (!IsKnownDriver(driver)) {
-      drivers.push_back(std::make_unique<std::string>(driver));
-      if (!known_.empty() || drivers.size() > kListedDrivers) {
-        if (known_.empty()) {
-          for (const auto& d : drivers) known_.insert(*d);
-        } else {
-          known_.insert(*drivers.back());
-        }
+    if (!IsKnownDriver(driver)) AddDriver(std::make_unique<std::string>(driver));
+  }
+
+  void AddDriver(std::unique_ptr<std::string> driver) {
+    drivers.push_back(std::move(driver));
+    if (!known_.empty() || drivers.size() > kListedDrivers) {
+      if (known_.empty()) {
+        for (const auto& d : drivers) known_.insert(*d);
+      } else {
+        known_.insert(*drivers.back());
       }
     }
   }
@@ -236,6 +259,170 @@ private:
   RecordBuilder builder_;
   std::unique_ptr<CXMLObject> spare_;           // the last node, read into again
   std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
+};
+
+// The bytes of a document: a file read in windows through a handle of its
+// own (positional reads, so threads share it), or bytes in memory.
+class DocumentBytes {
+public:
+  explicit DocumentBytes(std::string_view memory) : memory_(memory), size_(memory.size()) {}
+  DocumentBytes(const platform::ReadOnlyFile& file, uint64_t size) : file_(&file), size_(size) {}
+
+  uint64_t Size() const { return size_; }
+
+  // The bytes from `at` on: more than kFlatChildBytes + 1 of them (a '<',
+  // a name byte and the reader's look-ahead), or all up to the end; fewer
+  // when a read fails. Valid until the next call.
+  std::string_view From(uint64_t at) {
+    if (file_ == nullptr) return at < size_ ? memory_.substr(static_cast<size_t>(at)) : std::string_view();
+    const uint64_t windowEnd = windowStart_ + have_;
+    if (at < windowStart_ || at > windowEnd ||
+        (windowEnd - at <= 2 * kFlatChildBytes && windowEnd < size_ && have_ == window_.size())) {
+      Fill(at);
+    }
+    if (at >= windowStart_ + have_) return {};
+    return {window_.data() + (at - windowStart_), static_cast<size_t>(windowStart_ + have_ - at)};
+  }
+
+private:
+  static constexpr size_t kWindowBytes = size_t{1} << 20;
+
+  void Fill(uint64_t at) {
+    if (window_.empty()) window_.resize(kWindowBytes);
+    windowStart_ = at;
+    have_ = 0;
+    const uint64_t want = std::min<uint64_t>(window_.size(), size_ > at ? size_ - at : 0);
+    const int64_t got = file_->ReadAt(static_cast<int64_t>(at), window_.data(), static_cast<int64_t>(want));
+    if (got > 0) have_ = static_cast<size_t>(got);
+  }
+
+  std::string_view memory_;
+  const platform::ReadOnlyFile* file_ = nullptr;
+  uint64_t size_ = 0;
+  std::vector<char> window_;
+  uint64_t windowStart_ = 0;
+  size_t have_ = 0;
+};
+
+// A stretch of a document read on a thread of its own, while the XML reader
+// works through the bytes before it: from a '<' on, the children the reader
+// would take as views, one after the other with blanks between, up to the
+// next stretch's start. The reader takes the stretch over when it gets to
+// its start just after a child of its own taken as views, in the state it
+// is in after every such child; if it never does (the start lies inside
+// something else), the stretch is dropped and the reader reads the bytes.
+struct Stretch {
+  uint64_t begin = 0;         // offset of a '<'
+  uint64_t limit = 0;         // no child is read from here on
+  uint64_t end = 0;           // past the last child read; begin when none was
+  bool reachesLimit = false;  // only blanks from end to limit
+  GpsCollector collector;
+  std::thread thread;
+
+  ~Stretch() {
+    if (thread.joinable()) thread.join();
+  }
+
+  void Read(DocumentBytes bytes) noexcept {
+    try {
+      std::string name;
+      CXMLFlatElement element;
+      std::vector<CXMLFlatNode> children;
+      uint64_t pos = begin;
+      while (pos < limit) {
+        std::string_view at = bytes.From(pos);
+        if (at.empty() || at[0] != '<') break;
+        const size_t used = ScanFlatChild(at.data() + 1, at.size() - 1, name, element, children);
+        if (used == 0) break;
+        collector.TakeFlat(element);
+        pos += 1 + used;
+        end = pos;
+        for (;;) {
+          at = bytes.From(pos);
+          size_t blanks = 0;
+          while (blanks < at.size() && IsBlankBetweenChildren(at[blanks])) ++blanks;
+          pos += blanks;
+          if (blanks < at.size() || at.empty()) break;
+        }
+      }
+      reachesLimit = end > begin && pos == limit;
+    } catch (const std::bad_alloc&) {
+      end = begin;  // the reader reads these bytes itself
+    }
+  }
+};
+
+// The collector of the reader, taking over the stretches read ahead.
+class SplitCollector : public GpsCollector {
+public:
+  SplitCollector(const DocumentBytes& bytes, int parts) {
+    if (parts < 2) return;
+    DocumentBytes look = bytes;
+    const uint64_t size = bytes.Size();
+    uint64_t from = 0;
+    for (int k = 1; k < parts; ++k) {
+      // A '<' that starts a line and a name: very likely a child of the
+      // document element in a file of one child per line.
+      uint64_t at = std::max(size / static_cast<uint64_t>(parts) * static_cast<uint64_t>(k), from);
+      uint64_t begin = 0;
+      for (int tries = 0; begin == 0 && tries < 64; ++tries) {
+        const std::string_view window = look.From(at);
+        if (window.size() < 3) break;
+        size_t i = 0;
+        while (begin == 0 && (i = window.find("\n<", i)) != std::string_view::npos && i + 2 < window.size()) {
+          const char c = window[i + 2];
+          if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) begin = at + i + 1;
+          ++i;
+        }
+        at += window.size() - 2;
+      }
+      if (begin == 0) break;
+      auto stretch = std::make_unique<Stretch>();
+      stretch->begin = stretch->end = begin;
+      stretch->limit = size;
+      if (!stretches_.empty()) stretches_.back()->limit = begin;
+      from = begin + 1;
+      stretches_.push_back(std::move(stretch));
+    }
+    for (auto& stretch : stretches_) {
+      try {
+        Stretch* s = stretch.get();
+        s->thread = std::thread([s, bytes] { s->Read(bytes); });
+      } catch (const std::system_error&) {
+        // No thread: the stretch stays empty and the reader reads it.
+      }
+    }
+  }
+
+  uint64_t TakenAhead(const char* next, size_t count, uint64_t offset) override {
+    const uint64_t start = offset;
+    while (taken_ < stretches_.size()) {
+      Stretch& s = *stretches_[taken_];
+      if (s.begin < offset) {
+        // The reader passed its start elsewhere than between children.
+        ++taken_;
+        continue;
+      }
+      if (offset == start) {
+        // Only blanks up to its start, among the bytes at hand.
+        if (s.begin - offset > count) break;
+        size_t i = 0;
+        while (i < s.begin - offset && IsBlankBetweenChildren(next[i])) ++i;
+        if (i < s.begin - offset) break;  // not there yet
+      }
+      if (s.thread.joinable()) s.thread.join();
+      ++taken_;
+      if (s.end == s.begin) break;
+      Append(s.collector);
+      offset = s.end;
+      if (!s.reachesLimit) break;
+    }
+    return offset - start;
+  }
+
+private:
+  std::vector<std::unique_ptr<Stretch>> stretches_;  // in the order of the bytes
+  size_t taken_ = 0;                                 // stretches taken over or passed
 };
 
 }  // namespace
@@ -292,27 +479,8 @@ uint32_t ParseGpsColour(std::string_view text) { return ColourFromDouble(AtofC(t
 
 namespace {
 
-// Reads the file into the lists when it is whole; otherwise says why not and
-// leaves them alone.
-GpsFileStatus TakeGpsFile(const std::string& path, CGpsEngineData& data) {
-  if (path.empty()) return GpsFileStatus::NoFile;
-  if (!platform::PathExists(path)) return GpsFileStatus::Missing;
-  {
-    platform::ReadOnlyFile probe;
-    if (platform::IsFolder(path) || !probe.Open(path)) return GpsFileStatus::Unreadable;
-    if (probe.Size() == 0) return GpsFileStatus::Empty;
-  }
-  GpsCollector collector;
-  CXMLParse document;
-  // A GPX file is read as the GPS file it converts to, made in memory. A
-  // file of ours that merely carries the name ending is read as before.
-  std::string converted;
-  if (IsGpxPath(path) && ConvertGpxFileToGpsXml(path, std::string(), &converted, nullptr) == 0) {
-    document.LoadBytes(converted, path, &collector);
-  } else if (!document.LoadChecked(path, &collector)) {
-    // A file read only in part for lack of memory is not taken.
-    return GpsFileStatus::Unreadable;
-  }
+// The end of the read: the lists taken when the document is whole.
+GpsFileStatus TakeDocument(const CXMLParse& document, GpsCollector& collector, CGpsEngineData& data) {
   // Only a file with a declaration (or anything) before the document element
   // is taken.
   if (document.Root.Children.size() < 2) return GpsFileStatus::Unusable;
@@ -327,12 +495,59 @@ GpsFileStatus TakeGpsFile(const std::string& path, CGpsEngineData& data) {
 
 }  // namespace
 
+GpsFileStatus ReadGpsBytes(std::string_view bytes, int parts, CGpsEngineData& data) {
+  SplitCollector collector(DocumentBytes(bytes), parts);
+  CXMLParse document;
+  // A document read only in part for lack of memory is not taken.
+  if (!document.LoadBytes(bytes, std::string(), &collector)) return GpsFileStatus::Unreadable;
+  return TakeDocument(document, collector, data);
+}
+
+namespace {
+
+// How many stretches of a document of `bytes` are read at once.
+int ReadingParts(uint64_t bytes) {
+  // A small document is read at once: a thread would cost more than it saves.
+  constexpr uint64_t kSplitBytes = uint64_t{1} << 20;
+  constexpr unsigned kMostParts = 4;
+  if (bytes < kSplitBytes) return 1;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, kMostParts));
+}
+
+}  // namespace
+
+// The XML reader reads the file from its start while other threads read
+// stretches further on (see Stretch).
+GpsFileStatus ReadGpsFileInParts(const std::string& path, int parts, CGpsEngineData& data) {
+  if (path.empty()) return GpsFileStatus::NoFile;
+  if (!platform::PathExists(path)) return GpsFileStatus::Missing;
+  platform::ReadOnlyFile file;
+  if (platform::IsFolder(path) || !file.Open(path)) return GpsFileStatus::Unreadable;
+  const int64_t size = file.Size();
+  if (size == 0) return GpsFileStatus::Empty;
+  // A GPX file is read as the GPS file it converts to, made in memory. A
+  // file of ours that merely carries the name ending is read as before.
+  std::string converted;
+  if (IsGpxPath(path) && ConvertGpxFileToGpsXml(path, std::string(), &converted, nullptr) == 0) {
+    return ReadGpsBytes(converted, parts > 0 ? parts : ReadingParts(converted.size()), data);
+  }
+  // The stretches end at the size the file had when it was opened; the
+  // reader goes on to the file's end.
+  const uint64_t known = size > 0 ? static_cast<uint64_t>(size) : 0;
+  SplitCollector collector(DocumentBytes(file, known), parts > 0 ? parts : ReadingParts(known));
+  CXMLParse document;
+  // A file read only in part for lack of memory is not taken.
+  if (!document.LoadChecked(path, &collector)) return GpsFileStatus::Unreadable;
+  return TakeDocument(document, collector, data);
+}
+
 GpsFileStatus ReadGpsFile(CVUVErir& engine) {
   GpsFileStatus status = GpsFileStatus::Unreadable;
   try {
     CGpsEngineData& data = GpsDataOf(engine);
     try {
-      status = TakeGpsFile(engine.GpsFile, data);
+      status = ReadGpsFileInParts(engine.GpsFile, 0, data);
     } catch (const std::bad_alloc&) {
       status = GpsFileStatus::Unreadable;
     }

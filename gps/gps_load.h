@@ -17,6 +17,16 @@
 int LoadGpsFile(CVUVErir& engine);
 GpsFileStatus ReadGpsFile(CVUVErir& engine);
 
+// The reading step of ReadGpsFile: fills data's GpsPoints, Locations and
+// Drivers from the file at `path` and returns Loaded, or returns another
+// status and leaves them alone. With `parts` > 1 that many stretches of the
+// file are read at once, on threads of their own, with the same result;
+// 0 lets the file's size and the machine's processors decide.
+GpsFileStatus ReadGpsFileInParts(const std::string& path, int parts, CGpsEngineData& data);
+// The same for a document in memory (Unusable, Incomplete or, when memory
+// runs out, Unreadable when it is not taken).
+GpsFileStatus ReadGpsBytes(std::string_view bytes, int parts, CGpsEngineData& data);
+
 // The status-line text for a GPS file that was not taken, e.g.
 // "GPS-Datei unvollständig: fahrten.xml" (UTF-8, the file name after the
 // last '/' with its bytes as they are); empty for Loaded and NoFile.

@@ -1,7 +1,10 @@
 #include "xml/xml_parse.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/types.h>
 
 namespace {
 
@@ -12,7 +15,7 @@ constexpr int32_t kAttributes = 10003;
 constexpr int32_t kContent = 10004;
 constexpr int32_t kElementContent = 10005;
 
-bool IsSkipByte(unsigned char c) { return c == '\r' || c == '\n' || c == '\t' || c == ' ' || c == 0; }
+bool IsSkipByte(unsigned char c) { return IsBlankBetweenChildren(static_cast<char>(c)); }
 
 bool IsTrimByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -212,18 +215,56 @@ private:
 
 // How far ahead a child is looked for in the buffer before it is read as
 // views; a longer one is read by the machine.
-constexpr size_t kFlatWindow = 16 * 1024;
+constexpr size_t kFlatWindow = kFlatChildBytes;
 
 }  // namespace
+
+size_t ScanFlatChild(const char* bytes, size_t count, std::string& name, CXMLFlatElement& element,
+                     std::vector<CXMLFlatNode>& children) {
+  element = CXMLFlatElement();
+  if (count == 0) return 0;
+  const size_t used =
+      FlatScanner(bytes + 1, count - 1).Scan(static_cast<unsigned char>(bytes[0]), name, element.Node, children);
+  // The reader looks kFlatWindow bytes past the first name byte at least.
+  if (used == 0 || used > kFlatWindow) return 0;
+  element.Children = children.data();
+  element.ChildCount = children.size();
+  return used + 1;
+}
 
 CXMLStream::CXMLStream(std::FILE* file, size_t blockBytes) : file_(file), blockBytes_(blockBytes > 0 ? blockBytes : 1) {
   if (file_ == nullptr) ended_ = true;
 }
 
-CXMLStream::CXMLStream(std::string_view bytes) : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+CXMLStream::CXMLStream(std::string_view bytes)
+    : pos_(bytes.data()), end_(bytes.data() + bytes.size()), origin_(bytes.data()) {}
+
+void CXMLStream::Skip(uint64_t count) {
+  const auto buffered = static_cast<uint64_t>(end_ - pos_);
+  if (count <= buffered) {
+    pos_ += count;
+    return;
+  }
+  const uint64_t target = Offset() + count;
+  pos_ = end_;
+  if (ended_ || file_ == nullptr) return;
+  if (target <= static_cast<uint64_t>(INT64_MAX) && ::fseeko(file_, static_cast<off_t>(target), SEEK_SET) == 0) {
+    pos_ = end_ = origin_ = buffer_.data();
+    base_ = target;
+    return;
+  }
+  // Not a file to seek in: read and drop.
+  uint64_t left = count - buffered;
+  while (left > 0 && Refill()) {
+    const auto take = static_cast<size_t>(std::min<uint64_t>(left, static_cast<uint64_t>(end_ - pos_)));
+    pos_ += take;
+    left -= take;
+  }
+}
 
 void CXMLStream::Ensure(size_t count) {
   if (ended_ || file_ == nullptr || static_cast<size_t>(end_ - pos_) >= count) return;
+  const uint64_t at = Offset();
   if (buffer_.size() < count) {
     std::vector<char> bigger(count > blockBytes_ ? count : blockBytes_);
     const size_t kept = static_cast<size_t>(end_ - pos_);
@@ -236,6 +277,8 @@ void CXMLStream::Ensure(size_t count) {
   if (kept > 0 && pos_ != buffer_.data()) std::memmove(buffer_.data(), pos_, kept);
   pos_ = buffer_.data();
   end_ = pos_ + kept;
+  base_ = at;
+  origin_ = pos_;
   // A failed read here is seen again by the next Refill, which ends the stream.
   const size_t got = std::fread(buffer_.data() + kept, 1, buffer_.size() - kept, file_);
   end_ += got;
@@ -247,14 +290,16 @@ bool CXMLStream::Refill() {
     return false;
   }
   if (buffer_.empty()) buffer_.resize(blockBytes_);
+  const uint64_t at = base_ + static_cast<uint64_t>(end_ - origin_);
   const size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (got == 0) {
     // End of file or a read error: either way nothing more will come.
     ended_ = true;
     return false;
   }
-  pos_ = buffer_.data();
+  pos_ = origin_ = buffer_.data();
   end_ = pos_ + got;
+  base_ = at;
   return true;
 }
 
@@ -400,6 +445,9 @@ void CXMLObject::ParseAt(Context& context, int32_t state, int pending, int depth
             flat.ChildCount = context.FlatChildren.size();
             context.Sink->TakeFlat(flat);
             stream.Consume(used);
+            size_t rest = 0;
+            const char* next = stream.Buffered(&rest);
+            stream.Skip(context.Sink->TakenAhead(next, rest, stream.Offset()));
             DropLast(EndText, 1);
             if (stream.Ended()) break;
             continue;
@@ -491,7 +539,7 @@ bool CXMLParse::LoadChecked(const std::string& path, CXMLChildSink* sink) {
   return complete;
 }
 
-void CXMLParse::LoadBytes(std::string_view bytes, const std::string& name, CXMLChildSink* sink) {
+bool CXMLParse::LoadBytes(std::string_view bytes, const std::string& name, CXMLChildSink* sink) {
   Root.Clear();
   try {
     Root.Name = name;
@@ -499,5 +547,7 @@ void CXMLParse::LoadBytes(std::string_view bytes, const std::string& name, CXMLC
     Root.ParseTopLevel(stream, sink);
   } catch (const std::bad_alloc&) {
     // What was read so far stays.
+    return false;
   }
+  return true;
 }

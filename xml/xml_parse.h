@@ -40,6 +40,10 @@ public:
     return pos_;
   }
   void Consume(size_t count) { pos_ += count; }
+  // The offset in the input of the next byte.
+  uint64_t Offset() const { return base_ + static_cast<uint64_t>(pos_ - origin_); }
+  // Passes over `count` bytes of the input (all there are, when fewer).
+  void Skip(uint64_t count);
   // Tries to have at least `count` bytes buffered (fewer at the end of the
   // input); bytes already read stay as they are.
   void Ensure(size_t count);
@@ -58,6 +62,8 @@ private:
   std::vector<char> buffer_;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
+  const char* origin_ = nullptr;  // a byte at a known offset in the input ...
+  uint64_t base_ = 0;             // ... which is this
   bool ended_ = false;
 };
 
@@ -94,7 +100,28 @@ public:
   virtual bool WantsFlat() const { return false; }
   // The views are valid only during the call.
   virtual void TakeFlat(const CXMLFlatElement& /*child*/) {}
+  // Called after each child taken as views, with the bytes at hand that
+  // follow it and the offset in the input where they start. A sink that has
+  // read a stretch of the input from there itself (blanks between children
+  // and children read with ScanFlatChild, taken in order) returns the
+  // stretch's length, and the reader goes on after it as it would have after
+  // reading those bytes; 0: nothing taken ahead.
+  virtual uint64_t TakenAhead(const char* /*next*/, size_t /*count*/, uint64_t /*offset*/) { return 0; }
 };
+
+// Reads one child as the reader reads a child of the document element as
+// views: `bytes` start at the child's first name byte, just past its '<'.
+// Returns the bytes the child takes, or 0 when the reader would not hand
+// it over as views (or might not: a child is taken only when it ends
+// within the look-ahead the reader is sure to have). Given kFlatChildBytes
+// bytes after the first name byte, or all the input that is left, the
+// answer is the reader's. The views point into bytes and name.
+size_t ScanFlatChild(const char* bytes, size_t count, std::string& name, CXMLFlatElement& element,
+                     std::vector<CXMLFlatNode>& children);
+inline constexpr size_t kFlatChildBytes = 16 * 1024;
+
+// Bytes the reader passes over between the children of an element.
+inline bool IsBlankBetweenChildren(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0'; }
 
 class CXMLObject {
 public:
@@ -196,8 +223,9 @@ public:
   // out on the way (the document then holds what was read before).
   bool LoadChecked(const std::string& path, CXMLChildSink* sink = nullptr);
 
-  // The same from bytes in memory; Root.Name becomes `name`.
-  void LoadBytes(std::string_view bytes, const std::string& name = std::string(), CXMLChildSink* sink = nullptr);
+  // The same from bytes in memory; Root.Name becomes `name`. False when
+  // memory ran out on the way.
+  bool LoadBytes(std::string_view bytes, const std::string& name = std::string(), CXMLChildSink* sink = nullptr);
 
   CXMLObject Root;
 };

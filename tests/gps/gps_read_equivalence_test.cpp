@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <locale.h>
+#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <random>
 #include <string>
 #include <vector>
@@ -122,7 +122,7 @@ Lists ReferenceRead(const std::string& path) {
     out.status = GpsFileStatus::Incomplete;
   } else {
     out.status = GpsFileStatus::Loaded;
-    out.drivers.push_back("alle Fahrer");
+    out.drivers.emplace_back("alle Fahrer");
     const CXMLObject& element = *document.Root.Children[1];
     for (const auto& child : element.Children) {
       if (child->Name != "wpt") continue;
@@ -172,9 +172,27 @@ Lists ReaderRead(const std::string& path) {
   return out;
 }
 
-void ExpectSameRead(const std::string& path, const std::string& what) {
-  const Lists expected = ReferenceRead(path);
-  const Lists actual = ReaderRead(path);
+// The file, or its bytes in memory, read in `parts` stretches at once.
+Lists SplitRead(const std::string& path, int parts, bool inMemory) {
+  CVUVErir engine;
+  CGpsEngineData& data = GpsDataOf(engine);
+  const std::string bytes = ReadFileBytes(path);
+  Lists out;
+  if (bytes.empty()) {
+    out.status = GpsFileStatus::Empty;
+  } else {
+    out.status = inMemory ? ReadGpsBytes(bytes, parts, data) : ReadGpsFileInParts(path, parts, data);
+  }
+  out.notice = GpsFileNotice(out.status, path);
+  RebuildDayList(data);
+  for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
+  for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
+  for (const auto& p : data.Days) out.days.push_back(Plain(*p));
+  for (const auto& d : data.Drivers) out.drivers.push_back(*d);
+  return out;
+}
+
+void ExpectSameLists(const Lists& actual, const Lists& expected, const std::string& what) {
   EXPECT_EQ(actual.status, expected.status) << what;
   EXPECT_EQ(actual.notice, expected.notice) << what;
   EXPECT_EQ(actual.drivers, expected.drivers) << what;
@@ -183,6 +201,31 @@ void ExpectSameRead(const std::string& path, const std::string& what) {
   for (size_t i = 0; i < actual.points.size(); ++i)
     ASSERT_EQ(actual.points[i], expected.points[i]) << what << " point " << i;
   EXPECT_EQ(actual.locations, expected.locations) << what;
+}
+
+// The file read as ReadGpsFile reads it and in 2, 3 and 5 stretches at once,
+// each against the reference.
+void ExpectSameRead(const std::string& path, const std::string& what) {
+  const Lists expected = ReferenceRead(path);
+  ExpectSameLists(ReaderRead(path), expected, what);
+  for (const int parts : {2, 3, 5}) {
+    for (const bool inMemory : {false, true}) {
+      ExpectSameLists(SplitRead(path, parts, inMemory), expected,
+                      what + ", " + std::to_string(parts) + " parts" + (inMemory ? " in memory" : ""));
+    }
+  }
+}
+
+// A copy with a line break before every '<', so that lines start with
+// children of the document element, with their children and with end tags:
+// stretches read at once start at every kind of place.
+std::string OneTagPerLine(const std::string& doc) {
+  std::string out;
+  for (const char c : doc) {
+    if (c == '<') out += '\n';
+    out += c;
+  }
+  return out;
 }
 
 // A GPS document of `points` track points and a few locations, in a layout
@@ -252,7 +295,7 @@ std::string GeneratedDocument(std::mt19937& random, int points) {
     for (int c = 0; c < children; ++c) {
       const char* names[] = {"name", "driver", "color", "km", "desc"};
       const std::string name = names[pick(5)];
-      doc += indent + "<" + name;
+      doc.append(indent).append("<").append(name);
       if (pick(20) == 0) doc += " lang=\"de\"";
       if (pick(25) == 0) {
         doc += "/>";
@@ -262,7 +305,7 @@ std::string GeneratedDocument(std::mt19937& random, int points) {
       doc += name == "color" ? numbers[pick(sizeof numbers / sizeof numbers[0])]
                              : texts[pick(sizeof texts / sizeof texts[0])];
       if (pick(30) == 0) doc += "<b>inner</b>";
-      doc += "</" + name + ">";
+      doc.append("</").append(name).append(">");
     }
     doc += pretty ? "\n  </" : "</";
     doc += tag;
@@ -316,6 +359,11 @@ TEST(GpsReadEquivalence, GeneratedAndDamagedDocumentsReadAsTheReferenceReadsThem
       WriteFileBytes(path, Damaged(random, doc));
       ExpectSameRead(path, "damaged " + std::to_string(run) + "/" + std::to_string(d));
     }
+    const std::string lines = OneTagPerLine(doc);
+    WriteFileBytes(path, lines);
+    ExpectSameRead(path, "one tag per line " + std::to_string(run));
+    WriteFileBytes(path, Damaged(random, lines));
+    ExpectSameRead(path, "one tag per line, damaged " + std::to_string(run));
     if (HasFailure()) return;
   }
 }
@@ -334,6 +382,42 @@ TEST(GpsReadEquivalence, LargeDocumentsReadAsTheReferenceReadsThem) {
   ExpectSameRead(path, "large");
   WriteFileBytes(path, doc.substr(0, doc.size() - 9));
   ExpectSameRead(path, "large, cut short");
+  const std::string lines = OneTagPerLine(doc);
+  WriteFileBytes(path, lines);
+  ExpectSameRead(path, "large, one tag per line");
+  WriteFileBytes(path, lines.substr(0, lines.size() / 2));
+  ExpectSameRead(path, "large, one tag per line, cut short");
+}
+
+// Files of a million positions are one child per line; a file of that
+// shape, large enough that ReadGpsFile reads it in stretches at once, with
+// children the reader cannot take as views and a comment at places where
+// a stretch may start.
+TEST(GpsReadEquivalence, LargeFilesOfOneChildPerLineReadAsTheReferenceReadsThem) {
+  TempFolder dir;
+  const std::string path = dir / "gps.xml";
+  std::string doc = "<?xml version=\"1.0\"?>\n<olc>\n";
+  for (int i = 0; doc.size() < (size_t{3} << 20); ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 997 == 0) {
+      doc.append("<upt lat=\"50.").append(n).append("\" lon=\"11,6\"><name>Lager ").append(n).append("</name></upt>\n");
+    } else if (i % 4001 == 0) {
+      doc += "<!-- <wpt lat=\"1\"></wpt>\n<wpt lat=\"2\"></wpt> -->\n";
+    } else if (i % 5003 == 0) {
+      doc += "<wpt lat=\"3\"><name>x<b>y</b></name></wpt>\n";
+    } else {
+      doc.append("<wpt lat=\"47.").append(n).append("\" lon=\"6,").append(n).append("\" user=\"");
+      doc.append(std::to_string(i % 3)).append("\"><name>").append(std::to_string(10 + i / 20000));
+      doc.append(".03.2024 12:00:").append(std::to_string(10 + i % 50)).append("</name><driver>Fahrer ");
+      doc.append(std::to_string(i % 7 == 0 ? i % 40 : i % 5)).append("</driver><color>-13570000</color><km>");
+      doc.append(n).append("</km></wpt>\n");
+    }
+  }
+  doc += "</olc>\n";
+  WriteFileBytes(path, doc);
+  ExpectSameRead(path, "one child per line");
+  WriteFileBytes(path, doc.substr(0, doc.size() * 2 / 3));
+  ExpectSameRead(path, "one child per line, cut short");
 }
 
 TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
