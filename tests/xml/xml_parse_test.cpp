@@ -59,7 +59,7 @@ TEST(XmlReader, BuildsTheTreeTheStateMachineCollects) {
       {"byte-order mark dropped", "\xEF\xBB\xBF<r/>", "4:r[]\"\"//()"},
       {"line end after the tag name trimmed", "<a\r\n>x</a>", "4:a[]\"x\"/a/()"},
       {"tab inside attributes kept", "<a b=\"1\"\tc=\"2\">", "4:a[b=\"1\"\tc=\"2\"]\"\"//()"},
-      {"zero bytes and the blanks after them skipped", std::string("<a>x\0\0 y</a>", 13), "4:a[]\"xy\"/a/()"},
+      {"zero bytes and the blanks after them skipped", std::string("<a>x\0\0 y</a>\0", 13), "4:a[]\"xy\"/a/()"},
       {"truncated inside a child", "<?xml?><olc><wpt lat=\"1\"><na",
        "2:xml[]\"\"//() 4:olc[]\"\"//(4:wpt[lat=\"1\"]\"\"//(4:na[]\"\"//()))"},
       {"nameless nodes dropped", "<>< >", ""},

@@ -116,7 +116,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--day" || arg == "--span" || arg == "--driver") {
       int& target = arg == "--day" ? o.Day : arg == "--span" ? o.Span : o.Driver;
       if (!ParseNumber(value, target) || target < 0) return "bad " + arg + " '" + value + "'";
-      if (arg == "--span" && target > 3) return "bad --span '" + value + "' (0 to 3)";
+      if (arg == "--span" && target > 3) return std::string("bad --span '").append(value).append("' (0 to 3)");
       o.HasSelection = true;
     } else if (arg == "--repeat") {
       if (!ParseNumber(value, o.Repeat) || o.Repeat < 1 || o.Repeat > 10000) return "bad --repeat '" + value + "'";

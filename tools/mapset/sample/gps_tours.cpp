@@ -83,7 +83,7 @@ public:
     std::vector<std::pair<int, bool>> chain;  // edge, walked forwards
     for (int j = target; j != source;) {
       const Edge& e = edges_[static_cast<size_t>(via[static_cast<size_t>(j)])];
-      chain.push_back({via[static_cast<size_t>(j)], e.To == j});
+      chain.emplace_back(via[static_cast<size_t>(j)], e.To == j);
       j = e.To == j ? e.From : e.To;
     }
     std::reverse(chain.begin(), chain.end());

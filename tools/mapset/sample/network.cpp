@@ -78,6 +78,7 @@ private:
 
   std::vector<std::pair<int, int>> PairsOf(const std::vector<int>& ids, int k, double maxDistance) const {
     std::vector<Vec2> points;
+    points.reserve(ids.size());
     for (int id : ids) points.push_back(places_[static_cast<size_t>(id)].At);
     std::vector<std::pair<int, int>> out;
     for (auto [i, j] : NeighbourPairs(points, k, maxDistance))
@@ -323,7 +324,7 @@ private:
       auto draw = [&] {
         static const int kLimit[] = {0, 99, 499, 3999, 9999};
         const int lo = roadClass == kPrimary ? 1000 : 1;
-        const size_t range = static_cast<size_t>(kLimit[roadClass] - lo + 1);
+        const size_t range = static_cast<size_t>(kLimit[roadClass]) - static_cast<size_t>(lo) + 1;
         for (;;) {
           // Once every number is taken, numbers repeat, as they do across a large country.
           const int n = random_.Range(lo, kLimit[roadClass]);

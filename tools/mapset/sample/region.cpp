@@ -59,7 +59,8 @@ void Land::BuildStates(uint64_t seed) {
     const auto [u0, v0] = node[i][j];
     const auto [u1, v1] = dir == 0 ? node[i + 1][j] : node[i][j + 1];
     const bool coast = dir == 0 ? (j == 0 || j == rows) : (i == 0 || i == cols);
-    Random edgeRandom = Random::For(seed, 2, static_cast<uint64_t>((i * 1000 + j) * 2 + dir));
+    Random edgeRandom = Random::For(
+        seed, 2, static_cast<uint64_t>(i) * 2000 + static_cast<uint64_t>(j) * 2 + static_cast<uint64_t>(dir));
     Line line;
     constexpr int kSteps = 8;  // follow the disc's curve before roughening
     for (int s = 0; s < kSteps; ++s) {

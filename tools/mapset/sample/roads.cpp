@@ -16,7 +16,7 @@ constexpr double kSymbolSpacing[3] = {22000, 14000, 9000};
 std::string InnerName(const Settlement& here, const Junction& other, const std::vector<Settlement>& places,
                       PlaceStreets& streets, Random& random) {
   std::vector<std::string> choices;
-  if (here.Kind == PlaceKind::Village && !streets.Used.count("Hauptstraße")) choices.push_back("Hauptstraße");
+  if (here.Kind == PlaceKind::Village && !streets.Used.count("Hauptstraße")) choices.emplace_back("Hauptstraße");
   if (here.Kind == PlaceKind::Hamlet) choices.push_back(here.Name);  // hamlets often name their road after themselves
   if (other.Place >= 0) {
     const std::string adjective = PlaceAdjective(places[static_cast<size_t>(other.Place)].Name);
@@ -24,7 +24,7 @@ std::string InnerName(const Settlement& here, const Junction& other, const std::
     choices.push_back("Alte " + adjective + " Straße");
     choices.push_back(adjective + " Weg");
   } else {
-    choices.push_back("Autobahnzubringer");
+    choices.emplace_back("Autobahnzubringer");
   }
   for (const std::string& c : choices)
     if (streets.Used.insert(c).second) return c;

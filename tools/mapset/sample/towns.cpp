@@ -40,7 +40,7 @@ public:
     const int parks = s_.Kind == PlaceKind::Capital ? 8 : big ? 5 : 2;
     for (int p = 0; p < parks; ++p) {
       const Vec2 centre = s_.At + Heading(random_.Uniform(0, 2 * kPi)) * random_.Uniform(core_ * 1.3, s_.Radius * 0.85);
-      parks_.push_back({centre, random_.Uniform(150, big ? 800 : 350)});
+      parks_.emplace_back(centre, random_.Uniform(150, big ? 800 : 350));
     }
   }
 
