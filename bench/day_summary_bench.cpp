@@ -105,9 +105,9 @@ std::vector<NamedPlace> Places() {
   std::vector<NamedPlace> places;
   places.reserve(kPlaces);
   for (int i = 0; i < kPlaces; ++i) {
+    const int row = i / 200;  // rows of 200 places
     places.push_back({static_cast<int32_t>((7.0 + (i % 200) * 0.04) * 1e7),
-                      static_cast<int32_t>((47.0 + static_cast<double>(i / 200) * 0.06) * 1e7),
-                      "Ort " + std::to_string(i)});
+                      static_cast<int32_t>((47.0 + row * 0.06) * 1e7), "Ort " + std::to_string(i)});
   }
   return places;
 }

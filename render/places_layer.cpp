@@ -177,8 +177,10 @@ int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolLi
           p.X - static_cast<float>(sw) < w && p.Y - static_cast<float>(sh) < h))
       continue;
     // Halved in whole pixels first, so that labels sit on the same pixels as always.
-    const int32_t x0 = TruncPx(static_cast<double>(p.X) - static_cast<double>(sw / 2));
-    const int32_t y0 = TruncPx(static_cast<double>(p.Y) - static_cast<double>(sh / 2));
+    const int32_t halfW = sw / 2;
+    const int32_t halfH = sh / 2;
+    const int32_t x0 = TruncPx(static_cast<double>(p.X) - halfW);
+    const int32_t y0 = TruncPx(static_cast<double>(p.Y) - halfH);
     const platform::RectI test{x0 - margin, y0 - margin, x0 + sw + 2 * margin, y0 + sh + 2 * margin};
     if (placed.Intersects(test)) continue;
     placed.Add(platform::RectI{x0, y0, x0 + sw, y0 + sh});

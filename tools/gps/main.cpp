@@ -63,7 +63,8 @@ int Export(int argc, char** argv) {
       kml = value;
     } else if (arg == "--day" || arg == "--span" || arg == "--driver") {
       int32_t& target = arg == "--day" ? day : arg == "--span" ? span : driver;
-      if (!ParseIndex(value, target)) return Usage("bad " + arg + " '" + value + "'");
+      if (!ParseIndex(value, target))
+        return Usage(std::string("bad ").append(arg).append(" '").append(value).append("'"));
       if (arg == "--span" && target > 3) return Usage(std::string("bad --span '").append(value).append("' (0 to 3)"));
     } else {
       return Usage("unknown option " + arg);

@@ -115,7 +115,8 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
       o.Gps = value;
     } else if (arg == "--day" || arg == "--span" || arg == "--driver") {
       int& target = arg == "--day" ? o.Day : arg == "--span" ? o.Span : o.Driver;
-      if (!ParseNumber(value, target) || target < 0) return "bad " + arg + " '" + value + "'";
+      if (!ParseNumber(value, target) || target < 0)
+        return std::string("bad ").append(arg).append(" '").append(value).append("'");
       if (arg == "--span" && target > 3) return std::string("bad --span '").append(value).append("' (0 to 3)");
       o.HasSelection = true;
     } else if (arg == "--repeat") {
