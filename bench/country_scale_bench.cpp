@@ -70,29 +70,6 @@ double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::ti
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// Captures standard error (the drawing's debug lines) into a file.
-class StderrCapture {
-public:
-  explicit StderrCapture(const std::string& path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
-  std::string Finish() {
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-private:
-  std::string path_;
-  int saved_ = -1;
-};
-
 // Sums the "drawed elements = D from E" lines of one redraw.
 void SumLayerLines(const std::string& debug, int64_t& drawn, int64_t& examined) {
   const std::string key = "drawed elements = ";

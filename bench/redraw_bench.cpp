@@ -13,6 +13,7 @@
 // anything to draw) gives the fixed cost of a frame; it and the 0.1° town
 // view are printed last beside their goals and the bitmap copy.
 
+#include "bench/bench_support.h"
 #include "platform/graphics.h"
 #include "platform/system_info.h"
 #include "render/engine.h"
@@ -113,37 +114,9 @@ void WriteSyntheticSet(const std::string& folder) {
   WriteTestBounds(base, kTownLat - 50000000, kTownLon - 50000000, kTownLat + 50000000, kTownLon + 50000000);
 }
 
-// Captures what the drawing writes to standard error (its debug lines).
-class StderrCapture {
-public:
-  explicit StderrCapture(const std::string& path) : path_(path) {
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, STDERR_FILENO);
-    ::close(fd);
-  }
-  std::string Finish() {
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-private:
-  std::string path_;
-  int saved_ = -1;
-};
-
 int Number(const std::string& text, const std::string& key) {
   const size_t at = text.find(key);
   return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double Ms(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
