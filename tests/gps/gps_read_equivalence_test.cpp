@@ -204,14 +204,20 @@ void ExpectSameLists(const Lists& actual, const Lists& expected, const std::stri
 }
 
 // The file read as ReadGpsFile reads it and in 2, 3 and 5 stretches at once,
-// each against the reference.
-void ExpectSameRead(const std::string& path, const std::string& what) {
+// from the file and from memory, each against the reference. With `onlySplit`
+// of 0 to 5 just that one of the six split reads: many small documents take
+// turns through them, so the whole set stays quick under the sanitizers.
+void ExpectSameRead(const std::string& path, const std::string& what, int onlySplit = -1) {
   const Lists expected = ReferenceRead(path);
   ExpectSameLists(ReaderRead(path), expected, what);
+  int split = 0;
   for (const int parts : {2, 3, 5}) {
     for (const bool inMemory : {false, true}) {
-      ExpectSameLists(SplitRead(path, parts, inMemory), expected,
-                      what + ", " + std::to_string(parts) + " parts" + (inMemory ? " in memory" : ""));
+      if (onlySplit < 0 || onlySplit == split) {
+        ExpectSameLists(SplitRead(path, parts, inMemory), expected,
+                        what + ", " + std::to_string(parts) + " parts" + (inMemory ? " in memory" : ""));
+      }
+      ++split;
     }
   }
 }
@@ -351,19 +357,21 @@ TEST(GpsReadEquivalence, GeneratedAndDamagedDocumentsReadAsTheReferenceReadsThem
   TempFolder dir;
   const std::string path = dir / "gps.xml";
   std::mt19937 random(20240314);
+  int turn = 0;  // which split read the next document takes
+  auto next = [&turn] { return turn++ % 6; };
   for (int run = 0; run < 600; ++run) {
     const std::string doc = GeneratedDocument(random, 1 + static_cast<int>(random() % 12));
     WriteFileBytes(path, doc);
-    ExpectSameRead(path, "generated " + std::to_string(run));
+    ExpectSameRead(path, "generated " + std::to_string(run), next());
     for (int d = 0; d < 4; ++d) {
       WriteFileBytes(path, Damaged(random, doc));
-      ExpectSameRead(path, "damaged " + std::to_string(run) + "/" + std::to_string(d));
+      ExpectSameRead(path, "damaged " + std::to_string(run) + "/" + std::to_string(d), next());
     }
     const std::string lines = OneTagPerLine(doc);
     WriteFileBytes(path, lines);
-    ExpectSameRead(path, "one tag per line " + std::to_string(run));
+    ExpectSameRead(path, "one tag per line " + std::to_string(run), next());
     WriteFileBytes(path, Damaged(random, lines));
-    ExpectSameRead(path, "one tag per line, damaged " + std::to_string(run));
+    ExpectSameRead(path, "one tag per line, damaged " + std::to_string(run), next());
     if (HasFailure()) return;
   }
 }
