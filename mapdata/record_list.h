@@ -6,7 +6,9 @@
 // pointer, so callers read `list[i]->Name` as with a list of owning pointers.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -18,8 +20,12 @@ template <typename T>
 class CRecordList {
 public:
   CRecordList() = default;
-  CRecordList(CRecordList&&) noexcept = default;
-  CRecordList& operator=(CRecordList&&) noexcept = default;
+  // The list moved from is left empty, ready to be filled again.
+  CRecordList(CRecordList&& other) noexcept { TakeFrom(other); }
+  CRecordList& operator=(CRecordList&& other) noexcept {
+    if (this != &other) TakeFrom(other);
+    return *this;
+  }
   CRecordList(const CRecordList&) = delete;
   CRecordList& operator=(const CRecordList&) = delete;
 
@@ -30,9 +36,19 @@ public:
   auto begin() const { return items_.cbegin(); }
   auto end() const { return items_.cend(); }
 
+  // Names what the list holds now: it changes whenever records are added,
+  // the list is cleared or another list is moved in, and no two contents
+  // share one. Changing a record through operator[] keeps it. Lets an index
+  // made from the list tell whether it still fits.
+  uint64_t Stamp() {
+    if (stamp_ == 0) stamp_ = NextStamp();
+    return stamp_;
+  }
+
   // Takes over a record made on its own.
   void push_back(std::unique_ptr<T> record) {
     RoomForOneMore();
+    stamp_ = 0;
     singles_.push_back(std::move(record));
     items_.push_back(singles_.back().get());
   }
@@ -49,6 +65,7 @@ public:
     }
     T* record = blocks_.back().At(used_);
     ++used_;
+    stamp_ = 0;
     items_.push_back(record);
     return *record;
   }
@@ -71,9 +88,27 @@ public:
     blocks_.clear();
     singles_.clear();
     capacity_ = used_ = 0;
+    stamp_ = 0;
   }
 
 private:
+  static uint64_t NextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+
+  void TakeFrom(CRecordList& other) noexcept {
+    items_ = std::move(other.items_);
+    blocks_ = std::move(other.blocks_);
+    singles_ = std::move(other.singles_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    used_ = std::exchange(other.used_, 0);
+    stamp_ = std::exchange(other.stamp_, 0);
+    other.items_.clear();
+    other.blocks_.clear();
+    other.singles_.clear();
+  }
+
   // Grows the pointer list ahead, so that appending after an allocation
   // that succeeded cannot fail.
   void RoomForOneMore() {
@@ -135,4 +170,5 @@ private:
   std::vector<std::unique_ptr<T>> singles_;
   std::size_t capacity_ = 0;  // records in the last block
   std::size_t used_ = 0;      // records of the last block handed out
+  uint64_t stamp_ = 0;        // 0: not named since the last change
 };

@@ -6,15 +6,15 @@
 #include "render/layer.h"
 #include "render/layer_loaders.h"
 #include "render/layer_table.h"
+#include "render/layer_workers.h"
+#include "render/places_layer.h"
 #include "render/styles.h"
 
 CVUVErir::CVUVErir() = default;
 
 CVUVErir::~CVUVErir() {
   const uint32_t start = platform::TickCount();
-  for (std::thread& worker : Workers) {
-    if (worker.joinable()) worker.join();
-  }
+  Workers.reset();
   GpsData.reset();
   GpsFile.clear();
   CachedImage.reset();

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class COSMThread;
+class LayerWorkers;
+struct PlaceListGrids;
 
 // Data that a subsystem above the engine keeps in it, such as the GPS lists
 // of a GPS layer's engine; the engine only owns and releases it.
@@ -104,14 +105,18 @@ public:
   std::atomic<int32_t> ProgressTotal2{100};
 
   std::vector<std::unique_ptr<COSMThread>> Layers;  // drawing order
-  // Worker threads of the drawing under way; joined once every layer is idle.
-  std::vector<std::thread> Workers;
+  // Threads that draw the layers, made at the first drawing and kept. Declared
+  // after FinishSignal, which they use, so they are joined before it goes.
+  std::unique_ptr<LayerWorkers> Workers;
 
   std::string GpsFile;                        // path of the GPS hand-off file (raw bytes)
   std::unique_ptr<CEngineExtension> GpsData;  // GPS points, locations, drivers, days and selections
   int32_t ShowPoints = 0;
   int32_t ShowLines = 1;
   int32_t ShowNumbers = 1;
+
+  // Grids of the place and symbol lists above, made by the places drawing.
+  std::unique_ptr<PlaceListGrids> ListGrids;
 
   int32_t ToolbarRect[4] = {0, 0, 0, 0};  // left, top, right, bottom [px]
   uint8_t ShowOriginalNames = 0;

@@ -5,6 +5,7 @@
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/layer_drawers.h"
+#include "render/layer_workers.h"
 #include "render/map_objects.h"
 #include "render/overlays.h"
 #include "render/styles.h"
@@ -79,15 +80,20 @@ int LayerThreadMain(COSMThread* layer) {
     case kLayerGps: RunGpsLayerDrawer(engine, *layer); break;
     default: break;
   }
-  // Publishes the layer's bitmaps to the thread that waits for it.
-  layer->Busy.store(0, std::memory_order_release);
-  if (LayerFinishSignal* signal = layer->FinishSignal) {
-    {
-      std::lock_guard<std::mutex> lock(signal->Mutex);
-      ++signal->Finished;
-    }
-    signal->Changed.notify_all();
+  // Publishes the layer's bitmaps to the thread that waits for it. Under the
+  // lock, so the count of a drawing cannot land after the next drawing has
+  // reset it; after it only the signal, which the engine keeps, is touched.
+  LayerFinishSignal* signal = layer->FinishSignal;
+  if (signal == nullptr) {
+    layer->Busy.store(0, std::memory_order_release);
+    return 0;
   }
+  {
+    std::lock_guard<std::mutex> lock(signal->Mutex);
+    layer->Busy.store(0, std::memory_order_release);
+    ++signal->Finished;
+  }
+  signal->Changed.notify_all();
   return 0;
 }
 
@@ -242,10 +248,6 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
                                    [&] { return FinishSignal->Finished != seen; });
     seen = FinishSignal->Finished;
   }
-  for (std::thread& worker : Workers) {
-    if (worker.joinable()) worker.join();
-  }
-  Workers.clear();
 
   FramedTiming("DrawThreads = %i ms", platform::TickCount() - threadsStart);
   const uint32_t picturesStart = platform::TickCount();
@@ -328,11 +330,14 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
     return 0;
   }
   layer.MergeState = 1;
+  bool posted = false;
   try {
-    Workers.emplace_back(LayerThreadMain, &layer);
+    if (!Workers) Workers = std::make_unique<LayerWorkers>(LayerThreadMain);
+    posted = Workers->Post(&layer);
   } catch (const std::exception&) {
-    // No thread to be had: draw in this thread rather than leave a hole.
-    LayerThreadMain(&layer);
+    posted = false;
   }
+  // No thread to be had: draw in this thread rather than leave a hole.
+  if (!posted) LayerThreadMain(&layer);
   return 0;
 }

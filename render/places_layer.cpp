@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/system_info.h"
@@ -10,6 +12,7 @@
 #include "render/layer.h"
 #include "render/name_text.h"
 #include "render/placed_rects.h"
+#include "render/point_grid.h"
 
 namespace {
 
@@ -55,6 +58,30 @@ struct WideView {
     return lon >= MinLon && lon <= MaxLon && lat >= MinLat && lat <= MaxLat;
   }
 };
+
+// Lists shorter than this are walked whole: their grid would save little.
+constexpr std::size_t kGridFromRecords = 4096;
+
+// The positions of the records of a list that may lie in the wide view, in
+// list order, from the list's grid (made anew when the list changed); null
+// where every record is to be visited.
+template <typename List>
+const std::vector<uint32_t>* NearRecords(List& list, PointGrid& grid, const WideView& wide,
+                                         std::vector<uint32_t>& out) {
+  if (list.size() < kGridFromRecords) return nullptr;
+  try {
+    const uint64_t stamp = list.Stamp();
+    if (grid.Stamp != stamp || grid.Size != list.size()) {
+      grid.Build(list);
+      grid.Stamp = stamp;
+    }
+    if (grid.Candidates(wide.MinLon, wide.MinLat, wide.MaxLon, wide.MaxLat, out)) return &out;
+  } catch (const std::bad_alloc&) {
+    // Without memory for the grid the whole list is walked, as before.
+    grid = PointGrid{};
+  }
+  return nullptr;
+}
 
 const platform::StringFormat kCentred{platform::TextAlign::Center, platform::TextAlign::Center};
 
@@ -109,9 +136,10 @@ void DrawOceans(platform::Surface& surface, const CityList& oceans, const ::Draw
   }
 }
 
-void DrawPlaces(platform::Surface& surface, const CityList& places, const PlaceStyle& style, bool originalNames,
-                const ::DrawArea& area, const WideView& wide, const ScreenProjection& projection,
-                CPlacedRects& placed) {
+// near: the positions of the records to visit, in list order; null for all.
+void DrawPlaces(platform::Surface& surface, const CityList& places, const std::vector<uint32_t>* near,
+                const PlaceStyle& style, bool originalNames, const ::DrawArea& area, const WideView& wide,
+                const ScreenProjection& projection, CPlacedRects& placed) {
   if (places.empty()) return;
   platform::Font font("Arial", style.HeightPx * kPointsPerPixel, platform::FontStyle::Bold);
   if (!font.IsValid()) return;
@@ -119,16 +147,21 @@ void DrawPlaces(platform::Surface& surface, const CityList& places, const PlaceS
   const platform::Pen halo{style.Halo, 3.0f};
   const float w = area.Width;
   const float h = area.Height;
-  for (const auto& record : places) {
-    if (!wide.Holds(record->Lon, record->Lat)) continue;
+  const auto draw = [&](const COSMCityValues* record) {
+    if (!wide.Holds(record->Lon, record->Lat)) return;
     const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
-    if (!(p.X > -1.0f && p.X < w + 1.0f && p.Y > -1.0f && p.Y < h + 1.0f)) continue;
+    if (!(p.X > -1.0f && p.X < w + 1.0f && p.Y > -1.0f && p.Y < h + 1.0f)) return;
     const std::u16string text = DecodeNameText(originalNames ? record->Name : record->DefaultName);
     platform::RectI claim;
-    if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) continue;
-    if (placed.Intersects(claim)) continue;
+    if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) return;
+    if (placed.Intersects(claim)) return;
     placed.Add(claim);
     surface.DrawStringOutline(text, font, platform::RectF{p.X, p.Y, 0, 0}, kCentred, halo, style.Fill);
+  };
+  if (near != nullptr) {
+    for (const uint32_t i : *near) draw(places[i]);
+  } else {
+    for (const auto* record : places) draw(record);
   }
 }
 
@@ -141,7 +174,7 @@ bool ShieldTextAccepted(const std::string& text) {
 }  // namespace
 
 int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolList& symbols, const ::DrawArea& area,
-                      const COSMRect64& view, CPlacedRects& placed) {
+                      const COSMRect64& view, CPlacedRects& placed, const std::vector<uint32_t>* near) {
   const ShieldColours colours = listNumber == 1 ? ShieldColours{0xFF0000FF, 0xFFFFFFFF, 0xFFFFFFFF}
                                                 : ShieldColours{0xFFFFFF00, 0xFF101010, 0xFF101010};
   const float w = area.Width;
@@ -160,29 +193,29 @@ int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolLi
   const WideView wide(view);
   const ScreenProjection projection(area, view);
   const platform::Pen border{colours.Border, 1.0f};
-  for (const auto& record : symbols) {
-    if (!wide.Holds(record->Lon, record->Lat)) continue;
-    if (!ShieldTextAccepted(record->Text)) continue;
+  const auto draw = [&](const COSMStreetSymbols* record) {
+    if (!wide.Holds(record->Lon, record->Lat)) return;
+    if (!ShieldTextAccepted(record->Text)) return;
     const std::u16string text = platform::DecodeCp1252(record->Text);
     // Short numbers get the shield of a three-character one.
     std::u16string measured = text;
     while (measured.size() < 3) measured += u'A';
     platform::RectF box;
-    if (surface.MeasureString(measured, *font, platform::RectF{}, kCentred, box) != platform::Status::Ok) continue;
+    if (surface.MeasureString(measured, *font, platform::RectF{}, kCentred, box) != platform::Status::Ok) return;
     const int32_t sw = TruncPx(static_cast<double>(box.Width) + 4.0);
     const int32_t sh = TruncPx(static_cast<double>(box.Height) + 4.0);
 
     const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
     if (!(p.X + static_cast<float>(sw) > 0.0f && p.Y + static_cast<float>(sh) > 0.0f &&
           p.X - static_cast<float>(sw) < w && p.Y - static_cast<float>(sh) < h))
-      continue;
+      return;
     // Halved in whole pixels first, so that labels sit on the same pixels as always.
     const int32_t halfW = sw / 2;
     const int32_t halfH = sh / 2;
     const int32_t x0 = TruncPx(static_cast<double>(p.X) - halfW);
     const int32_t y0 = TruncPx(static_cast<double>(p.Y) - halfH);
     const platform::RectI test{x0 - margin, y0 - margin, x0 + sw + 2 * margin, y0 + sh + 2 * margin};
-    if (placed.Intersects(test)) continue;
+    if (placed.Intersects(test)) return;
     placed.Add(platform::RectI{x0, y0, x0 + sw, y0 + sh});
 
     surface.FillRectangleI(colours.Shield, x0, y0, sw, sh);
@@ -193,6 +226,11 @@ int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolLi
     const platform::PointF frame[5] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
     surface.DrawLines(border, frame, 5);
     surface.DrawString(text, *font, platform::RectF{p.X, p.Y, 0, 0}, kCentred, colours.Text);
+  };
+  if (near != nullptr) {
+    for (const uint32_t i : *near) draw(symbols[i]);
+  } else {
+    for (const auto* record : symbols) draw(record);
   }
   return 0;
 }
@@ -213,30 +251,53 @@ int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
 
   if (span >= kOceanMinSpan) DrawOceans(surface, engine.OceanPlaces, area, projection, placed);
 
+  if (!engine.ListGrids) {
+    try {
+      engine.ListGrids = std::make_unique<PlaceListGrids>();
+    } catch (const std::bad_alloc&) {
+      // Every list is walked whole.
+    }
+  }
+  PlaceListGrids* grids = engine.ListGrids && !engine.ListGrids->WalkWholeLists ? engine.ListGrids.get() : nullptr;
+  std::vector<uint32_t> nearScratch;
+  const auto nearPlaces = [&](CityList& list, int n) {
+    return grids != nullptr ? NearRecords(list, grids->Places[n], wide, nearScratch) : nullptr;
+  };
+  const auto nearSymbols = [&](SymbolList& list, int n) {
+    return grids != nullptr ? NearRecords(list, grids->Symbols[n], wide, nearScratch) : nullptr;
+  };
+
   if (span <= kLargePlacesMaxSpan) {
     const float larger = span <= kLargerNamesMaxSpan ? 2.0f : 0.0f;
     const float e = area.Width * 16.0f / 1600.0f + larger;
-    DrawPlaces(surface, engine.CityPlaces0, PlaceStyle{e + 5.0f, true, 0xFF303030, 0xFFA0A0A0}, originalNames, area,
-               wide, projection, placed);
-    DrawPlaces(surface, engine.CityPlaces1, PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, area, wide,
-               projection, placed);
+    DrawPlaces(surface, engine.CityPlaces0, nearPlaces(engine.CityPlaces0, 0),
+               PlaceStyle{e + 5.0f, true, 0xFF303030, 0xFFA0A0A0}, originalNames, area, wide, projection, placed);
+    DrawPlaces(surface, engine.CityPlaces1, nearPlaces(engine.CityPlaces1, 1),
+               PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
     if (span <= kPlaces2MaxSpan) {
-      DrawPlaces(surface, engine.CityPlaces2, PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames, area,
-                 wide, projection, placed);
+      DrawPlaces(surface, engine.CityPlaces2, nearPlaces(engine.CityPlaces2, 2),
+                 PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
       if (span <= kPlaces3MaxSpan) {
-        DrawPlaces(surface, engine.CityPlaces3, PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames,
-                   area, wide, projection, placed);
+        DrawPlaces(surface, engine.CityPlaces3, nearPlaces(engine.CityPlaces3, 3),
+                   PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
         if (span <= kPlaces4MaxSpan) {
-          DrawPlaces(surface, engine.CityPlaces4, PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0}, originalNames,
-                     area, wide, projection, placed);
+          DrawPlaces(surface, engine.CityPlaces4, nearPlaces(engine.CityPlaces4, 4),
+                     PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0}, originalNames, area, wide, projection,
+                     placed);
         }
       }
     }
   }
 
-  if (span <= kSymbols1MaxSpan) DrawStreetSymbols(surface, 1, engine.StreetSymbols1, area, view, placed);
-  if (span <= kSymbols2MaxSpan) DrawStreetSymbols(surface, 2, engine.StreetSymbols2, area, view, placed);
-  if (span <= kSymbols3MaxSpan) DrawStreetSymbols(surface, 3, engine.StreetSymbols3, area, view, placed);
+  if (span <= kSymbols1MaxSpan) {
+    DrawStreetSymbols(surface, 1, engine.StreetSymbols1, area, view, placed, nearSymbols(engine.StreetSymbols1, 0));
+  }
+  if (span <= kSymbols2MaxSpan) {
+    DrawStreetSymbols(surface, 2, engine.StreetSymbols2, area, view, placed, nearSymbols(engine.StreetSymbols2, 1));
+  }
+  if (span <= kSymbols3MaxSpan) {
+    DrawStreetSymbols(surface, 3, engine.StreetSymbols3, area, view, placed, nearSymbols(engine.StreetSymbols3, 2));
+  }
 
   surface.SetSmoothingMode(smoothing);
   platform::DebugPrintf("whole time = %i ms for oceans and cities\r\n",

@@ -4,10 +4,12 @@
 // one drawn before it.
 
 #include <cstdint>
+#include <vector>
 
 #include "mapdata/side_files.h"
 #include "platform/graphics.h"
 #include "render/coordinates.h"
+#include "render/point_grid.h"
 
 class CVUVErir;
 class COSMThread;
@@ -29,6 +31,16 @@ inline constexpr int64_t kLargerNamesMaxSpan = 14062500;  // place names 2 px la
 // Returns 0.
 int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer);
 
-// Draws one street-symbol list (listNumber 1 to 3). Returns 0.
+// Draws one street-symbol list (listNumber 1 to 3): the records at the
+// positions `near` (ascending), or every record when it is null. Returns 0.
 int DrawStreetSymbols(platform::Surface& surface, int listNumber, const SymbolList& symbols, const ::DrawArea& area,
-                      const COSMRect64& view, CPlacedRects& placed);
+                      const COSMRect64& view, CPlacedRects& placed, const std::vector<uint32_t>* near = nullptr);
+
+// Grids of the place and street-symbol lists the layer draws, kept in the
+// layer's engine and made by the first drawing that meets a list.
+struct PlaceListGrids {
+  PointGrid Places[5];   // CityPlaces0 to 4
+  PointGrid Symbols[3];  // StreetSymbols1 to 3
+  // Walks every list whole, as the reference the grids must match.
+  bool WalkWholeLists = false;
+};

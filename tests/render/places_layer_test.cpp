@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 
@@ -287,4 +288,66 @@ TEST(PlacesLayerRealData, MotorwayShieldIsDrawnAtItsPlace) {
   EXPECT_GT(
       FindColour(layer.Image(), 0xFFFFFFFF, shield.Left + 3, shield.Top + 3, shield.Right - 2, shield.Bottom - 2).Count,
       3);
+}
+
+TEST(PlacesLayer, LongListsDrawTheSamePixelsByGridAsWalkedWhole) {
+  // Lists long enough for their grids, spread over 20° x 10°, so views of
+  // under a degree take a small part of each; names crowd enough that the
+  // order of the records decides which are left out.
+  const auto fill = [](CVUVErir& e, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int32_t> lon(-100000000, 100000000), lat(-50000000, 50000000);
+    for (int n = 0; n < 5; ++n) {
+      CityList& list = *PlaceList(e, n);
+      ClearCityList(list);
+      for (int i = 0; i < 4500; ++i) list.push_back(MakePlace(lon(random), lat(random), "Ort " + std::to_string(i)));
+    }
+    for (SymbolList* list : {&e.StreetSymbols1, &e.StreetSymbols2, &e.StreetSymbols3}) {
+      ClearSymbolList(*list);
+      for (int i = 0; i < 5000; ++i) list->push_back(MakeSymbol(lon(random), lat(random), "B " + std::to_string(i)));
+    }
+  };
+  struct View {
+    int64_t Lon, Lat, Span;
+  } views[] = {
+      {0, 0, 8000000},         {95000000, 48000000, 8000000}, {-99000000, -49000000, 3000000},
+      {0, 0, 14000000},        {30000000, 0, 50000000},       {0, 0, 140000000},
+      {400000000, 0, 8000000},  // off the lists
+  };
+  for (const uint32_t seed : {1u, 2u}) {
+    Layer byGrid(1);
+    Layer whole(1);
+    whole.Engine().ListGrids = std::make_unique<PlaceListGrids>();
+    whole.Engine().ListGrids->WalkWholeLists = true;
+    fill(whole.Engine(), seed);
+    // The grid layer draws the first lists too, so its grids must notice
+    // when the lists are replaced.
+    fill(byGrid.Engine(), 1);
+    byGrid.Draw();
+    fill(byGrid.Engine(), seed);
+    for (const View& v : views) {
+      const COSMRect64 view(v.Lat - v.Span / 2, v.Lon - v.Span, v.Lon + v.Span, v.Lat + v.Span - v.Span / 2);
+      // Twice over: the first drawing of a text in the process may differ
+      // in a few glyph pixels from later ones, whichever layer draws it.
+      for (int round = 0; round < 2; ++round) {
+        for (Layer* layer : {&byGrid, &whole}) {
+          layer->thread.LayerGraphics->FillRectangle(0xFF000000, platform::RectF{0, 0, kW, kH});
+          layer->Engine().ViewRect = view;
+          layer->Draw();
+        }
+      }
+      int differing = 0;
+      int coloured = 0;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          differing += byGrid.Image().Pixel(x, y) != whole.Image().Pixel(x, y) ? 1 : 0;
+          coloured += whole.Image().Pixel(x, y) != 0xFF000000 ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(differing, 0) << "seed " << seed << ", view at " << v.Lon << "," << v.Lat << " span " << v.Span;
+      if (v.Lon < 200000000) {
+        EXPECT_GT(coloured, 0) << "view at " << v.Lon << "," << v.Lat;
+      }
+    }
+  }
 }
