@@ -1,7 +1,7 @@
 // A country-sized map set against the scale-1 sample: load time, peak memory
 // and full redraws at the whole view, a 1° box and a 0.1° box.
 //
-//   country_scale_bench [--big DIR] [--small DIR] [--scale S] [--runs N]
+//   country_scale_bench [--big DIR] [--small DIR] [--dense DIR] [--scale S] [--runs N]
 //
 // DIR of --big (or QUORVANE_COUNTRY_SET) holds the big set. When that folder
 // has no set yet, the sample is written there first at --scale (default 400,
@@ -12,7 +12,9 @@
 // The 1° and 0.1° boxes of both sets lie around the same point, the middle of
 // the scale-1 set. Prints per view the median redraw with the records the
 // index scans examined and the objects drawn, then the ratio of the 0.1° box
-// (big / scale 1) beside the goal of 1.5. Each view is drawn twice over: with
+// (big / scale 1) beside the goal of 1.5, and the same against the scale-8
+// sample (--dense DIR, else written to a temp folder), whose land has the big
+// set's density. Each view is drawn twice over: with
 // the block boxes the loader makes for in-memory indexes, and after dropping
 // them (every record of a part read, the scan as it was without them) as the
 // reference.
@@ -254,7 +256,7 @@ int main(int argc, char** argv) {
   const double scale = scaleText.empty() ? 400.0 : std::atof(scaleText.c_str());
   if (big.empty()) {
     std::printf(
-        "usage: country_scale_bench --big DIR [--small DIR] [--scale S] [--runs N]\n"
+        "usage: country_scale_bench --big DIR [--small DIR] [--dense DIR] [--scale S] [--runs N]\n"
         "  (or QUORVANE_COUNTRY_SET=DIR); the big set is written to DIR when it holds none\n");
     return 2;
   }
@@ -271,29 +273,53 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Up to scale 8 the sample's land gets denser, beyond it the land grows at
+  // that density: the scale-8 set holds the same landscape per square degree
+  // as the big one, so its 0.1° box is the like-for-like reference.
+  std::string dense = Option(argc, argv, "--dense", "QUORVANE_COUNTRY_DENSE_SET");
+  if (dense.empty()) {
+    dense = (temp / "scale8").string();
+    if (!WriteSampleSet(dense, 8.0)) return 1;
+  } else if (!HasSet(dense)) {
+    std::printf("no map set in %s\n", dense.c_str());
+    return 1;
+  }
+
   std::printf("map area %dx%d, medians of %d redraws per view\n", kWidth, kHeight, runs);
   const SetFigures reference = MeasureInChild(small, false, 0, 0, runs);
+  const SetFigures same = reference.Ok ? MeasureInChild(dense, true, reference.CentreLat, reference.CentreLon, runs)
+                                       : SetFigures{};
   const SetFigures country = reference.Ok ? MeasureInChild(big, true, reference.CentreLat, reference.CentreLon, runs)
                                           : SetFigures{};
   fs::remove_all(temp, ec);
-  if (!reference.Ok || !country.Ok) {
+  if (!reference.Ok || !same.Ok || !country.Ok) {
     std::printf("a measuring child failed\n");
     return 1;
   }
   std::printf("boxes around %.4f N %.4f E (the middle of the scale-1 set)\n",
               static_cast<double>(reference.CentreLat) / 1e7, static_cast<double>(reference.CentreLon) / 1e7);
   PrintSet("scale-1 set (reference)", small, reference);
+  PrintSet("scale-8 set (the big set's density)", dense, same);
   PrintSet("big set", big, country);
 
-  for (int s = 0; s < kScans; ++s) {
-    const double ratio = country.RedrawMs[s][kTenthDegree] / reference.RedrawMs[s][kTenthDegree];
-    std::printf("\n0.1 deg box, big / scale 1, %s: %.2f (goal at most 1.5: %s)\n", kScanNames[s], ratio,
-                ratio <= 1.5 ? "met" : "not met");
-    if (reference.Examined[s][kTenthDegree] > 0) {
-      std::printf("  records examined there, big / scale 1: %.2f\n",
-                  static_cast<double>(country.Examined[s][kTenthDegree]) /
-                      static_cast<double>(reference.Examined[s][kTenthDegree]));
+  const auto compare = [&](const char* name, const SetFigures& against) {
+    for (int s = 0; s < kScans; ++s) {
+      const double ratio = country.RedrawMs[s][kTenthDegree] / against.RedrawMs[s][kTenthDegree];
+      std::printf("\n0.1 deg box, big / %s, %s: %.2f (goal at most 1.5: %s)\n", name, kScanNames[s], ratio,
+                  ratio <= 1.5 ? "met" : "not met");
+      if (against.Examined[s][kTenthDegree] > 0) {
+        std::printf("  records examined there, big / %s: %.2f\n", name,
+                    static_cast<double>(country.Examined[s][kTenthDegree]) /
+                        static_cast<double>(against.Examined[s][kTenthDegree]));
+      }
+      if (against.Drawn[s][kTenthDegree] > 0) {
+        std::printf(
+            "  objects drawn there, big / %s: %.2f\n", name,
+            static_cast<double>(country.Drawn[s][kTenthDegree]) / static_cast<double>(against.Drawn[s][kTenthDegree]));
+      }
     }
-  }
+  };
+  compare("scale 1", reference);
+  compare("scale 8", same);
   return 0;
 }
