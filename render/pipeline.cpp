@@ -214,16 +214,22 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
 
   const uint32_t threadsStart = platform::TickCount();
   DebugFramedText("Start of drawing threads");
-  for (size_t i = 0; i < Layers.size(); ++i) {
-    COSMThread& layer = *Layers[i];
-    float scale = 1.0f;
-    if (layer.Kind == kLayerShapes) {
-      scale = ZoomWidth(20.0f);
-      if (scale < 20.0f) scale = 20.0f;
-    } else if (layer.Kind == kLayerPlaces || layer.Kind == kLayerGps) {
-      scale = DetailFactor(ViewRect);
+  // The place names go first: theirs is often the longest drawing, and the
+  // threads are fewer than the layers. The order of starting changes no
+  // pixel; the layers are merged and composed in their own order below.
+  for (const bool places : {true, false}) {
+    for (size_t i = 0; i < Layers.size(); ++i) {
+      COSMThread& layer = *Layers[i];
+      if ((layer.Kind == kLayerPlaces) != places) continue;
+      float scale = 1.0f;
+      if (layer.Kind == kLayerShapes) {
+        scale = ZoomWidth(20.0f);
+        if (scale < 20.0f) scale = 20.0f;
+      } else if (layer.Kind == kLayerPlaces || layer.Kind == kLayerGps) {
+        scale = DetailFactor(ViewRect);
+      }
+      StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
     }
-    StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
   }
 
   // Casings of layers that have finished are merged while others still draw,
