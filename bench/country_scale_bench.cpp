@@ -265,25 +265,23 @@ int main(int argc, char** argv) {
   if (!HasSet(big) && !WriteSampleSet(big, scale)) return 1;
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path() / ("quorvane-country-" + std::to_string(::getpid()));
-  if (small.empty()) {
-    small = (temp / "scale1").string();
-    if (!WriteSampleSet(small, 1.0)) return 1;
-  } else if (!HasSet(small)) {
-    std::printf("no map set in %s\n", small.c_str());
-    return 1;
-  }
-
+  // A reference set: the named folder, else the sample at that scale written
+  // to the temp folder. Empty when it cannot be had.
+  const auto referenceSet = [&](std::string named, const char* folder, double referenceScale) -> std::string {
+    if (named.empty()) {
+      named = (temp / folder).string();
+      return WriteSampleSet(named, referenceScale) ? named : std::string();
+    }
+    if (HasSet(named)) return named;
+    std::printf("no map set in %s\n", named.c_str());
+    return std::string();
+  };
+  small = referenceSet(small, "scale1", 1.0);
   // Up to scale 8 the sample's land gets denser, beyond it the land grows at
   // that density: the scale-8 set holds the same landscape per square degree
   // as the big one, so its 0.1° box is the like-for-like reference.
-  std::string dense = Option(argc, argv, "--dense", "QUORVANE_COUNTRY_DENSE_SET");
-  if (dense.empty()) {
-    dense = (temp / "scale8").string();
-    if (!WriteSampleSet(dense, 8.0)) return 1;
-  } else if (!HasSet(dense)) {
-    std::printf("no map set in %s\n", dense.c_str());
-    return 1;
-  }
+  const std::string dense = referenceSet(Option(argc, argv, "--dense", "QUORVANE_COUNTRY_DENSE_SET"), "scale8", 8.0);
+  if (small.empty() || dense.empty()) return 1;
 
   std::printf("map area %dx%d, medians of %d redraws per view\n", kWidth, kHeight, runs);
   const SetFigures reference = MeasureInChild(small, false, 0, 0, runs);
