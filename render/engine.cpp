@@ -6,7 +6,6 @@
 #include "render/layer.h"
 #include "render/layer_loaders.h"
 #include "render/layer_table.h"
-#include "render/layer_workers.h"
 #include "render/places_layer.h"
 #include "render/styles.h"
 
@@ -14,7 +13,9 @@ CVUVErir::CVUVErir() = default;
 
 CVUVErir::~CVUVErir() {
   const uint32_t start = platform::TickCount();
-  Workers.reset();
+  for (std::thread& worker : Workers) {
+    if (worker.joinable()) worker.join();
+  }
   GpsData.reset();
   GpsFile.clear();
   CachedImage.reset();

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class COSMThread;
-class LayerWorkers;
 struct PlaceListGrids;
 
 // Data that a subsystem above the engine keeps in it, such as the GPS lists
@@ -105,9 +105,8 @@ public:
   std::atomic<int32_t> ProgressTotal2{100};
 
   std::vector<std::unique_ptr<COSMThread>> Layers;  // drawing order
-  // Threads that draw the layers, made at the first drawing and kept. Declared
-  // after FinishSignal, which they use, so they are joined before it goes.
-  std::unique_ptr<LayerWorkers> Workers;
+  // Worker threads of the drawing under way; joined once every layer is idle.
+  std::vector<std::thread> Workers;
 
   std::string GpsFile;                        // path of the GPS hand-off file (raw bytes)
   std::unique_ptr<CEngineExtension> GpsData;  // GPS points, locations, drivers, days and selections

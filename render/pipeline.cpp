@@ -5,7 +5,6 @@
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/layer_drawers.h"
-#include "render/layer_workers.h"
 #include "render/map_objects.h"
 #include "render/overlays.h"
 #include "render/styles.h"
@@ -214,9 +213,9 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
 
   const uint32_t threadsStart = platform::TickCount();
   DebugFramedText("Start of drawing threads");
-  // The place names go first: theirs is often the longest drawing, and the
-  // threads are fewer than the layers. The order of starting changes no
-  // pixel; the layers are merged and composed in their own order below.
+  // The place names go first: theirs is often the longest drawing. The
+  // order of starting changes no pixel; the layers are merged and composed
+  // in their own order below.
   for (const bool places : {true, false}) {
     for (size_t i = 0; i < Layers.size(); ++i) {
       COSMThread& layer = *Layers[i];
@@ -254,6 +253,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
                                    [&] { return FinishSignal->Finished != seen; });
     seen = FinishSignal->Finished;
   }
+  for (std::thread& worker : Workers) {
+    if (worker.joinable()) worker.join();
+  }
+  Workers.clear();
 
   FramedTiming("DrawThreads = %i ms", platform::TickCount() - threadsStart);
   const uint32_t picturesStart = platform::TickCount();
@@ -336,14 +339,11 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
     return 0;
   }
   layer.MergeState = 1;
-  bool posted = false;
   try {
-    if (!Workers) Workers = std::make_unique<LayerWorkers>(LayerThreadMain);
-    posted = Workers->Post(&layer);
+    Workers.emplace_back(LayerThreadMain, &layer);
   } catch (const std::exception&) {
-    posted = false;
+    // No thread to be had: draw in this thread rather than leave a hole.
+    LayerThreadMain(&layer);
   }
-  // No thread to be had: draw in this thread rather than leave a hole.
-  if (!posted) LayerThreadMain(&layer);
   return 0;
 }
