@@ -54,12 +54,18 @@ public:
   // the GPS layer on top. Runs in the window's thread. Returns 0.
   int ComposeMap(platform::Surface& surface, const platform::RectI& mapRect);
 
-  // Draws all map layers, one worker thread each, and composes them onto the
+  // Draws all map layers on a few worker threads and composes them onto the
   // target. Returns -1 while loading, else 0.
   int RunPipeline(platform::Surface& target, const ::DrawArea& area);
 
-  // Prepares layer index for a drawing and starts its worker thread.
+  // Prepares layer index for a drawing and hands it to the drawing's threads,
+  // which StartLayerThreads then makes.
   int StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, float scale, int32_t group, int32_t styleClass);
+  // Makes the threads that draw the started layers; without any thread to be
+  // had, draws them on this one.
+  void StartLayerThreads();
+  // Draws started layers until none is left; run by each of the threads.
+  void DrawStartedLayers();
 
   // Converts x times 75 world units of latitude into pixels at the current scale.
   float ZoomWidth(float x) const { return ::ZoomWidth(AreaHeight, ViewRect, x); }
@@ -105,7 +111,12 @@ public:
   std::atomic<int32_t> ProgressTotal2{100};
 
   std::vector<std::unique_ptr<COSMThread>> Layers;  // drawing order
-  // Worker threads of the drawing under way; joined once every layer is idle.
+  // Layers set up for the drawing under way, in the order the threads take them.
+  std::vector<COSMThread*> StartedLayers;
+  std::atomic<size_t> NextStartedLayer{0};  // next of StartedLayers for a thread to take
+  // Threads of the drawing under way: made once every layer is set up, joined
+  // once every layer is idle, so each drawing's work is ordered against the
+  // next by the making and the joining alone.
   std::vector<std::thread> Workers;
 
   std::string GpsFile;                        // path of the GPS hand-off file (raw bytes)

@@ -41,6 +41,9 @@ public:
   // Counts the clearings of LayerImage by the pipeline, so a drawing kept
   // for reuse knows when its pixels were wiped.
   uint32_t LayerImageClears = 0;
+  // How the drawing's thread clears the bitmaps before it draws (kClear*);
+  // kClearNone when the pipeline did it or nothing is to be cleared.
+  uint8_t ClearBeforeDrawing = 0;
   std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
   std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
   int64_t CasingMaxSpan = 0;                  // kind 2: casings while the latitude span is at most this, 10^-7 degree

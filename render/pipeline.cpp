@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -70,7 +71,17 @@ void ComposePart(platform::Surface& target, const platform::Bitmap& layer, const
 
 }  // namespace
 
+void ClearLayerBitmaps(COSMThread& layer) {
+  const bool whole = layer.ClearBeforeDrawing == kClearWhole;
+  if (ClearToKey(layer.LayerGraphics.get(), layer.DrawArea, whole) || layer.Kind == kLayerGps) ++layer.LayerImageClears;
+  ClearToKey(layer.CasingGraphics.get(), layer.DrawArea, whole);
+}
+
 int LayerThreadMain(COSMThread* layer) {
+  if (layer->ClearBeforeDrawing != kClearNone) {
+    ClearLayerBitmaps(*layer);
+    layer->ClearBeforeDrawing = kClearNone;
+  }
   CVUVErir& engine = *layer->Engine;
   switch (layer->Kind) {
     case kLayerShapes: DrawShapeLayer(engine, *layer); break;
@@ -213,6 +224,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
 
   const uint32_t threadsStart = platform::TickCount();
   DebugFramedText("Start of drawing threads");
+  StartedLayers.clear();
   // The place names go first: theirs is often the longest drawing. The
   // order of starting changes no pixel; the layers are merged and composed
   // in their own order below.
@@ -230,6 +242,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
       StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
     }
   }
+  StartLayerThreads();
 
   // Casings of layers that have finished are merged while others still draw,
   // in the order the layers finish. The wait ends as soon as a layer is done;
@@ -257,6 +270,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
     if (worker.joinable()) worker.join();
   }
   Workers.clear();
+  StartedLayers.clear();
 
   FramedTiming("DrawThreads = %i ms", platform::TickCount() - threadsStart);
   const uint32_t picturesStart = platform::TickCount();
@@ -295,9 +309,14 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   // bitmaps are left as they are (untouched memory costs nothing) until a
   // drawing uses them. The GPS layer's own drawing keeps its picture between
   // repaints and counts on this clearing.
-  if (ClearEveryBitmap || kind != kLayerObjects || span < layer.MaxSpan) {
-    if (ClearToKey(layer.LayerGraphics.get(), area, ClearEveryBitmap) || kind == kLayerGps) ++layer.LayerImageClears;
-    ClearToKey(layer.CasingGraphics.get(), area, ClearEveryBitmap);
+  // A layer that a thread will draw is cleared by that thread, so the
+  // clearings run beside each other instead of before every drawing.
+  const bool clear = ClearEveryBitmap || kind != kLayerObjects || span < layer.MaxSpan;
+  const bool threaded = kind != kLayerGps && (kind != kLayerObjects || span < layer.MaxSpan);
+  layer.ClearBeforeDrawing = ClearEveryBitmap ? kClearWhole : kClearTouched;
+  if (!threaded || !clear) {
+    if (clear) ClearLayerBitmaps(layer);
+    layer.ClearBeforeDrawing = kClearNone;
   }
   layer.MergeState = 0;
   layer.FinishSignal = FinishSignal.get();
@@ -340,10 +359,32 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
   }
   layer.MergeState = 1;
   try {
-    Workers.emplace_back(LayerThreadMain, &layer);
+    StartedLayers.push_back(&layer);
   } catch (const std::exception&) {
-    // No thread to be had: draw in this thread rather than leave a hole.
+    // No room to queue it: draw it here rather than leave a hole.
     LayerThreadMain(&layer);
   }
   return 0;
+}
+
+void CVUVErir::StartLayerThreads() {
+  NextStartedLayer.store(0, std::memory_order_relaxed);
+  // One thread per processor is enough: more would only take turns.
+  const size_t wanted = std::min<size_t>(StartedLayers.size(), std::max(2U, std::thread::hardware_concurrency()));
+  for (size_t i = 0; i < wanted; ++i) {
+    try {
+      Workers.emplace_back([this] { DrawStartedLayers(); });
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  if (Workers.empty()) DrawStartedLayers();
+}
+
+void CVUVErir::DrawStartedLayers() {
+  for (;;) {
+    const size_t next = NextStartedLayer.fetch_add(1, std::memory_order_relaxed);
+    if (next >= StartedLayers.size()) return;
+    LayerThreadMain(StartedLayers[next]);
+  }
 }
