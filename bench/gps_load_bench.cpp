@@ -4,7 +4,10 @@
 // with the peak memory of the read against the file size. The file is made once in a temp folder and
 // removed at exit.
 //
-//   gps_load_bench [--runs N]      (default 5; medians are printed)
+//   gps_load_bench [--runs N] [--load-only]
+//
+// --runs: default 5; medians are printed. --load-only leaves out the plain
+// reads, so a profile of the bench shows the GPS read alone.
 //
 // Goals: the read within 5 × the plain read into a reused buffer, its peak
 // memory within 3 × the file size.
@@ -132,6 +135,8 @@ Timing FreshRead(const std::string& path, int64_t size) {
 
 int main(int argc, char** argv) {
   const int runs = RunsFromArgs(argc, argv, 5);
+  bool loadOnly = false;
+  for (int i = 1; i < argc; ++i) loadOnly = loadOnly || std::string(argv[i]) == "--load-only";
   const GpsFile file;
   if (file.Size() == 0) {
     std::fprintf(stdout, "no GPS file could be written\n");
@@ -148,12 +153,14 @@ int main(int argc, char** argv) {
   int64_t peakBytes = -1;
   bool complete = true;
   for (int run = 0; run < runs; ++run) {
-    const Timing plain = PlainRead(file.Path());
-    plainWall.push_back(plain.wall);
-    plainCpu.push_back(plain.cpu);
-    const Timing fresh = FreshRead(file.Path(), file.Size());
-    freshWall.push_back(fresh.wall);
-    freshCpu.push_back(fresh.cpu);
+    if (!loadOnly) {
+      const Timing plain = PlainRead(file.Path());
+      plainWall.push_back(plain.wall);
+      plainCpu.push_back(plain.cpu);
+      const Timing fresh = FreshRead(file.Path(), file.Size());
+      freshWall.push_back(fresh.wall);
+      freshCpu.push_back(fresh.cpu);
+    }
 
     auto engine = std::make_unique<CVUVErir>();
     engine->GpsFile = file.Path();
