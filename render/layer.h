@@ -1,7 +1,7 @@
 #pragma once
 // One map layer: its input files and load buffers, its colours and widths,
-// its bitmaps and its private engine, so that one thread per layer can draw
-// without touching what another thread writes.
+// its bitmaps and its private engine, so that a drawing's threads can each
+// draw a layer without touching what another thread writes.
 
 #include "mapdata/layer_data.h"
 #include "platform/graphics.h"
