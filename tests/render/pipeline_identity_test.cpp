@@ -1,7 +1,8 @@
 // The drawing that clears and composes only what layers touched, and wakes on
 // finished layers, must give the same pixels as the drawing that clears and
 // composes every bitmap whole, frame after frame, while views and the window
-// size change which layers draw where.
+// size change which layers draw where; and a view must look the same
+// whatever was drawn before it.
 #include "platform/graphics.h"
 #include "render/engine.h"
 #include "render/layer.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -26,32 +28,69 @@ COSMRect64 View(const COSMRect64& bounds, int64_t span) {
   return COSMRect64(lat - span / 2, lon - span, lon + span, lat + span / 2);
 }
 
+// The same view moved 90 degrees west, where the set has nothing.
+COSMRect64 OffTheMap(const COSMRect64& view) {
+  return COSMRect64(view.MinLat, view.MinLon - 900000000, view.MaxLon - 900000000, view.MaxLat);
+}
+
+// A small sample set in a temp folder, loaded into engines as the window
+// would load it.
+class SampleSet {
+public:
+  SampleSet() {
+    const std::string folder = dir_ / "musterland";
+    const std::string write = std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset sample --scale 0.2 --out '") +
+                              folder + "' > /dev/null";
+    written_ = std::system(write.c_str()) == 0;
+    std::ofstream(dir_ / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << folder << "\n";
+  }
+
+  bool Written() const { return written_; }
+
+  void Load(CVUVErir& engine) const {
+    const char* before = std::getenv("QUORVANE_HKLM");
+    const std::string saved = before ? before : "";
+    ::setenv("QUORVANE_HKLM", (dir_ / "HKLM.ini").c_str(), 1);
+    platform::SetDesktopClientRect({0, 0, kWidth, kHeight + 4});
+    engine.SetUpLayers();
+    engine.LoadMapObjects();
+    engine.Loading.store(0, std::memory_order_release);
+    if (before) {
+      ::setenv("QUORVANE_HKLM", saved.c_str(), 1);
+    } else {
+      ::unsetenv("QUORVANE_HKLM");
+    }
+  }
+
+private:
+  TempFolder dir_;
+  bool written_ = false;
+};
+
+void Draw(CVUVErir& engine, const COSMRect64& view, platform::Bitmap& bitmap) {
+  engine.ViewRect = view;
+  engine.Dirty = 1;
+  platform::Surface surface(bitmap);
+  ASSERT_EQ(engine.ComposeMap(surface, {0, 0, bitmap.Width(), bitmap.Height()}), 0);
+}
+
+int DifferingPixels(const platform::Bitmap& a, const platform::Bitmap& b) {
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    for (int x = 0; x < a.Width(); ++x) differing += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
+  }
+  return differing;
+}
+
 }  // namespace
 
 TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
-  TempFolder dir;
-  const std::string folder = dir / "musterland";
-  const std::string write = std::string(QUORVANE_TEST_BIN_DIR "/quorvane-mapset sample --scale 0.2 --out '") + folder +
-                            "' > /dev/null";
-  ASSERT_EQ(std::system(write.c_str()), 0);
-  std::ofstream(dir / "HKLM.ini") << "[Software\\TURVEN\\Tachograph]\nMapPath=" << folder << "\n";
-  const char* before = std::getenv("QUORVANE_HKLM");
-  const std::string saved = before ? before : "";
-  ::setenv("QUORVANE_HKLM", (dir / "HKLM.ini").c_str(), 1);
-  platform::SetDesktopClientRect({0, 0, kWidth, kHeight + 4});
-
+  const SampleSet set;
+  ASSERT_TRUE(set.Written());
   CVUVErir fast, plain;
   plain.ClearEveryBitmap = true;
-  for (CVUVErir* engine : {&fast, &plain}) {
-    engine->SetUpLayers();
-    engine->LoadMapObjects();
-    engine->Loading.store(0, std::memory_order_release);
-  }
-  if (before) {
-    ::setenv("QUORVANE_HKLM", saved.c_str(), 1);
-  } else {
-    ::unsetenv("QUORVANE_HKLM");
-  }
+  set.Load(fast);
+  set.Load(plain);
   ASSERT_EQ(fast.BoundsKnown, 1);
   const COSMRect64 bounds = fast.BoundsRect;
 
@@ -67,21 +106,49 @@ TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
       for (const bool offMap : {false, true}) {
         SCOPED_TRACE(testing::Message() << "frame " << frame++ << " size " << width << "x" << height << " span " << span
                                         << (offMap ? " off the map" : ""));
-        COSMRect64 view = View(bounds, span);
-        if (offMap) view = COSMRect64(view.MinLat, view.MinLon - 900000000, view.MaxLon - 900000000, view.MaxLat);
+        const COSMRect64 view = offMap ? OffTheMap(View(bounds, span)) : View(bounds, span);
         platform::Bitmap a(width, height), b(width, height);
-        for (auto [engine, bitmap] : {std::pair{&fast, &a}, std::pair{&plain, &b}}) {
-          engine->ViewRect = view;
-          engine->Dirty = 1;
-          platform::Surface surface(*bitmap);
-          ASSERT_EQ(engine->ComposeMap(surface, {0, 0, width, height}), 0);
-        }
-        int differing = 0;
-        for (int y = 0; y < height; ++y) {
-          for (int x = 0; x < width; ++x) differing += a.Pixel(x, y) != b.Pixel(x, y) ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0);
+        Draw(fast, view, a);
+        Draw(plain, view, b);
+        EXPECT_EQ(DifferingPixels(a, b), 0);
       }
+    }
+  }
+}
+
+// Both ways of drawing clear what the drawing before left in the layers, so
+// a view gives the same pixels whatever was drawn before it. Each engine
+// draws a view once before the compared drawing: a first drawing of a text
+// on a fresh engine may differ in a few glyph pixels.
+TEST(PipelineIdentity, AViewLooksTheSameWhateverWasDrawnBefore) {
+  const SampleSet set;
+  ASSERT_TRUE(set.Written());
+  CVUVErir walked, walkedPlain;
+  walkedPlain.ClearEveryBitmap = true;
+  set.Load(walked);
+  set.Load(walkedPlain);
+  ASSERT_EQ(walked.BoundsKnown, 1);
+  const COSMRect64 bounds = walked.BoundsRect;
+
+  // Streets, the whole region, nothing, a town: what one view's layers drew
+  // lies where the next draws something else or nothing.
+  const COSMRect64 views[] = {View(bounds, 1000000), View(bounds, bounds.MaxLat - bounds.MinLat),
+                              OffTheMap(View(bounds, 1000000)), View(bounds, 20000000)};
+  for (CVUVErir* engine : {&walked, &walkedPlain}) {
+    platform::Bitmap warm(kWidth, kHeight);
+    for (const COSMRect64& view : views) Draw(*engine, view, warm);
+  }
+  for (size_t k = 0; k < std::size(views); ++k) {
+    SCOPED_TRACE(testing::Message() << "view " << k);
+    CVUVErir fresh;
+    set.Load(fresh);
+    platform::Bitmap once(kWidth, kHeight), expected(kWidth, kHeight);
+    Draw(fresh, views[k], once);
+    Draw(fresh, views[k], expected);
+    for (CVUVErir* engine : {&walked, &walkedPlain}) {
+      platform::Bitmap got(kWidth, kHeight);
+      Draw(*engine, views[k], got);
+      EXPECT_EQ(DifferingPixels(got, expected), 0) << (engine == &walked ? "touched parts" : "every bitmap");
     }
   }
 }
