@@ -67,6 +67,18 @@ private:
   bool written_ = false;
 };
 
+// Two engines on the set: one clears and composes only what layers touched,
+// the other every bitmap whole.
+struct BothWays {
+  explicit BothWays(const SampleSet& set) {
+    whole.ClearEveryBitmap = true;
+    set.Load(touched);
+    set.Load(whole);
+  }
+  CVUVErir touched;
+  CVUVErir whole;
+};
+
 void Draw(CVUVErir& engine, const COSMRect64& view, platform::Bitmap& bitmap) {
   engine.ViewRect = view;
   engine.Dirty = 1;
@@ -82,18 +94,23 @@ int DifferingPixels(const platform::Bitmap& a, const platform::Bitmap& b) {
   return differing;
 }
 
+// The sample set and both engines, loaded for each test.
+class PipelineIdentity : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(set.Written());
+    ASSERT_EQ(engines.touched.BoundsKnown, 1);
+    bounds = engines.touched.BoundsRect;
+  }
+
+  const SampleSet set;
+  BothWays engines{set};
+  COSMRect64 bounds;
+};
+
 }  // namespace
 
-TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
-  const SampleSet set;
-  ASSERT_TRUE(set.Written());
-  CVUVErir fast, plain;
-  plain.ClearEveryBitmap = true;
-  set.Load(fast);
-  set.Load(plain);
-  ASSERT_EQ(fast.BoundsKnown, 1);
-  const COSMRect64 bounds = fast.BoundsRect;
-
+TEST_F(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
   // Whole region, towns, streets, back out, off the map, and in again: layers
   // start and stop drawing from one frame to the next. Then the same in a
   // smaller window and back, so drawings of the larger area lie beyond the
@@ -108,8 +125,8 @@ TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
                                         << (offMap ? " off the map" : ""));
         const COSMRect64 view = offMap ? OffTheMap(View(bounds, span)) : View(bounds, span);
         platform::Bitmap a(width, height), b(width, height);
-        Draw(fast, view, a);
-        Draw(plain, view, b);
+        Draw(engines.touched, view, a);
+        Draw(engines.whole, view, b);
         EXPECT_EQ(DifferingPixels(a, b), 0);
       }
     }
@@ -120,21 +137,12 @@ TEST(PipelineIdentity, SkippingBlankBitmapsKeepsEveryPixel) {
 // a view gives the same pixels whatever was drawn before it. Each engine
 // draws a view once before the compared drawing: a first drawing of a text
 // on a fresh engine may differ in a few glyph pixels.
-TEST(PipelineIdentity, AViewLooksTheSameWhateverWasDrawnBefore) {
-  const SampleSet set;
-  ASSERT_TRUE(set.Written());
-  CVUVErir walked, walkedPlain;
-  walkedPlain.ClearEveryBitmap = true;
-  set.Load(walked);
-  set.Load(walkedPlain);
-  ASSERT_EQ(walked.BoundsKnown, 1);
-  const COSMRect64 bounds = walked.BoundsRect;
-
+TEST_F(PipelineIdentity, AViewLooksTheSameWhateverWasDrawnBefore) {
   // Streets, the whole region, nothing, a town: what one view's layers drew
   // lies where the next draws something else or nothing.
   const COSMRect64 views[] = {View(bounds, 1000000), View(bounds, bounds.MaxLat - bounds.MinLat),
                               OffTheMap(View(bounds, 1000000)), View(bounds, 20000000)};
-  for (CVUVErir* engine : {&walked, &walkedPlain}) {
+  for (CVUVErir* engine : {&engines.touched, &engines.whole}) {
     platform::Bitmap warm(kWidth, kHeight);
     for (const COSMRect64& view : views) Draw(*engine, view, warm);
   }
@@ -145,10 +153,10 @@ TEST(PipelineIdentity, AViewLooksTheSameWhateverWasDrawnBefore) {
     platform::Bitmap once(kWidth, kHeight), expected(kWidth, kHeight);
     Draw(fresh, views[k], once);
     Draw(fresh, views[k], expected);
-    for (CVUVErir* engine : {&walked, &walkedPlain}) {
+    for (CVUVErir* engine : {&engines.touched, &engines.whole}) {
       platform::Bitmap got(kWidth, kHeight);
       Draw(*engine, views[k], got);
-      EXPECT_EQ(DifferingPixels(got, expected), 0) << (engine == &walked ? "touched parts" : "every bitmap");
+      EXPECT_EQ(DifferingPixels(got, expected), 0) << (engine == &engines.touched ? "touched parts" : "every bitmap");
     }
   }
 }
