@@ -149,11 +149,6 @@ QRectF BoundsOf(const PointF* points, int32_t count) {
 
 bool IsEmpty(const RectI& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
-bool Contains(const RectI& outer, const RectI& inner) {
-  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
-         inner.Bottom <= outer.Bottom;
-}
-
 RectI Hull(const RectI& a, const RectI& b) {
   if (IsEmpty(a)) return b;
   if (IsEmpty(b)) return a;
@@ -172,6 +167,38 @@ void FillPixels(QImage& image, const RectI& r, uint32_t value) {
 
 // Room around a primitive's box for anti-aliasing and rounding [device px].
 constexpr double kReachMargin = 2.0;
+
+// The tiles of deferred clearing: a row of 64 pixels is four cache lines.
+constexpr int32_t kTileWidth = 64;
+constexpr int32_t kTileHeight = 16;
+constexpr uint8_t kTileBare = 0;
+constexpr uint8_t kTileKeyed = 1;
+constexpr uint8_t kTileTouched = 2;
+
+// The pixels of the tiles [from, to) of a tile row, within the bitmap.
+RectI TileRect(int32_t from, int32_t to, int32_t row, const RectI& whole) {
+  return RectI{from * kTileWidth, row * kTileHeight, std::min(to * kTileWidth, whole.Right),
+               std::min((row + 1) * kTileHeight, whole.Bottom)};
+}
+
+// Calls take(pixels, first tile) for each run of tiles in the state, row by
+// row from the top, left to right.
+template <class Tiles, class Take>
+void ForEachTileRun(Tiles& tiles, int32_t columns, int32_t rows, const RectI& whole, uint8_t state, const Take& take) {
+  for (int32_t row = 0; row < rows; ++row) {
+    auto* line = tiles.data() + static_cast<size_t>(row) * static_cast<size_t>(columns);
+    int32_t c = 0;
+    while (c < columns) {
+      if (line[c] != state) {
+        ++c;
+        continue;
+      }
+      const int32_t from = c;
+      while (c < columns && line[c] == state) ++c;
+      take(TileRect(from, c, row, whole), line + from);
+    }
+  }
+}
 
 // ---- Font faces ----
 
@@ -493,15 +520,23 @@ Status Surface::ClearDeferred(Argb key) {
   }
   if (!deferred_ || key != key_) {
     // What the bitmap holds is not known, unless nothing ever drew on it.
+    tileColumns_ = (whole.Right + kTileWidth - 1) / kTileWidth;
+    tileRows_ = (whole.Bottom + kTileHeight - 1) / kTileHeight;
+    SetAllTiles(pristine ? kTileBare : kTileTouched);
     touched_ = pristine ? RectI{} : whole;
-    keyed_ = RectI{};
     deferred_ = true;
     key_ = key;
   }
-  FillPixels(image, touched_, value);
-  keyed_ = Hull(keyed_, touched_);
+  ForEachTileRun(tiles_, tileColumns_, tileRows_, whole, kTileTouched, [&](const RectI& run, uint8_t* first) {
+    FillPixels(image, run, value);
+    std::fill(first, first + (run.Right - run.Left + kTileWidth - 1) / kTileWidth, kTileKeyed);
+  });
   touched_ = RectI{};
   return Status::Ok;
+}
+
+void Surface::SetAllTiles(uint8_t state) {
+  tiles_.assign(static_cast<size_t>(tileColumns_) * static_cast<size_t>(tileRows_), state);
 }
 
 RectI Surface::Touched() const {
@@ -510,13 +545,61 @@ RectI Surface::Touched() const {
   return touched_;
 }
 
+void Surface::TouchedParts(std::vector<RectI>& parts) const {
+  parts.clear();
+  if (!target_.image_) return;
+  const RectI whole = WholeTarget();
+  if (!deferred_) {
+    if (!target_.pristine_ && !IsEmpty(whole)) parts.push_back(whole);
+    return;
+  }
+  // A run that repeats one of the row above extends its rectangle, so a
+  // layer drawn all over gives a few tall parts instead of one per row.
+  std::vector<size_t> open, next;  // parts ending at the row's top, and at its bottom; left to right
+  size_t o = 0;
+  int32_t rowTop = -1;
+  ForEachTileRun(tiles_, tileColumns_, tileRows_, whole, kTileTouched, [&](const RectI& run, const uint8_t* /*first*/) {
+    if (run.Top != rowTop) {
+      open.swap(next);
+      next.clear();
+      o = 0;
+      rowTop = run.Top;
+    }
+    while (o < open.size() && parts[open[o]].Left < run.Left) ++o;
+    if (o < open.size()) {
+      RectI& above = parts[open[o]];
+      if (above.Left == run.Left && above.Right == run.Right && above.Bottom == run.Top) {
+        above.Bottom = run.Bottom;
+        next.push_back(open[o++]);
+        return;
+      }
+    }
+    next.push_back(parts.size());
+    parts.push_back(run);
+  });
+  // Tiles reach past the drawings' box at its edges.
+  size_t kept = 0;
+  for (const RectI& p : parts) {
+    const RectI c{std::max(p.Left, touched_.Left), std::max(p.Top, touched_.Top), std::min(p.Right, touched_.Right),
+                  std::min(p.Bottom, touched_.Bottom)};
+    if (!IsEmpty(c)) parts[kept++] = c;
+  }
+  parts.resize(kept);
+}
+
 void Surface::Reach(const QRectF& device) {
   if (!deferred_) return;
+  const QRectF box = device.normalized();
+  ReachBox(box.left(), box.top(), box.right(), box.bottom());
+}
+
+void Surface::ReachBox(double left, double top, double right, double bottom) {
   const RectI whole = WholeTarget();
   RectI r = whole;
-  const QRectF box = device.normalized();
-  const double left = box.left() - kReachMargin, top = box.top() - kReachMargin;
-  const double right = box.right() + kReachMargin, bottom = box.bottom() + kReachMargin;
+  left -= kReachMargin;
+  top -= kReachMargin;
+  right += kReachMargin;
+  bottom += kReachMargin;
   if (std::isfinite(left) && std::isfinite(top) && std::isfinite(right) && std::isfinite(bottom)) {
     const auto w = static_cast<double>(whole.Right), h = static_cast<double>(whole.Bottom);
     r.Left = static_cast<int32_t>(std::clamp(std::floor(left), 0.0, w));
@@ -525,23 +608,68 @@ void Surface::Reach(const QRectF& device) {
     r.Bottom = static_cast<int32_t>(std::clamp(std::ceil(bottom), 0.0, h));
   }
   if (IsEmpty(r)) return;
-  if (!Contains(keyed_, r)) {
-    // The new part of the hull is filled with the key before anything is
-    // drawn there, so blending sees the key as it would after a full clear.
-    const RectI hull = Hull(keyed_, r);
-    QImage& image = *target_.image_;
-    const uint32_t value = qPremultiply(key_);
-    if (IsEmpty(keyed_)) {
-      FillPixels(image, hull, value);
-    } else {
-      FillPixels(image, RectI{hull.Left, hull.Top, hull.Right, keyed_.Top}, value);
-      FillPixels(image, RectI{hull.Left, keyed_.Bottom, hull.Right, hull.Bottom}, value);
-      FillPixels(image, RectI{hull.Left, keyed_.Top, keyed_.Left, keyed_.Bottom}, value);
-      FillPixels(image, RectI{keyed_.Right, keyed_.Top, hull.Right, keyed_.Bottom}, value);
-    }
-    keyed_ = hull;
-  }
   touched_ = Hull(touched_, r);
+  // Tiles new to the drawing are filled with the key before anything is
+  // drawn there, so blending sees the key as it would after a full clear.
+  QImage& image = *target_.image_;
+  const uint32_t value = qPremultiply(key_);
+  const int32_t c0 = r.Left / kTileWidth, c1 = (r.Right - 1) / kTileWidth;
+  for (int32_t row = r.Top / kTileHeight; row <= (r.Bottom - 1) / kTileHeight; ++row) {
+    uint8_t* line = tiles_.data() + static_cast<size_t>(row) * static_cast<size_t>(tileColumns_);
+    int32_t c = c0;
+    while (c <= c1) {
+      if (line[c] != kTileBare) {
+        line[c] = kTileTouched;
+        ++c;
+        continue;
+      }
+      const int32_t from = c;
+      while (c <= c1 && line[c] == kTileBare) line[c++] = kTileTouched;
+      FillPixels(image, TileRect(from, c, row, whole), value);
+    }
+  }
+}
+
+bool Surface::ReachSegments(const PointF* points, int32_t count, double margin) {
+  const QTransform& world = state_->world;
+  if (world.type() > QTransform::TxScale) return false;
+  const double sx = world.m11(), sy = world.m22(), dx = world.dx(), dy = world.dy();
+  const double mx = margin * std::abs(sx), my = margin * std::abs(sy);
+  // Short segments in a row share one box while it stays within about a
+  // tile or two, so a street of many points costs a few reaches; a long
+  // segment reaches piece by piece, so a diagonal marks a band of tiles.
+  constexpr double kGroupWidth = 2.0 * kTileWidth, kGroupHeight = 2.0 * kTileHeight;
+  double x0 = points[0].X * sx + dx, y0 = points[0].Y * sy + dy;
+  double left = x0, top = y0, right = x0, bottom = y0;
+  for (int32_t i = 1; i < count; ++i) {
+    const double x1 = points[i].X * sx + dx, y1 = points[i].Y * sy + dy;
+    const double l = std::min(left, x1), t = std::min(top, y1), r = std::max(right, x1), b = std::max(bottom, y1);
+    if (r - l <= kGroupWidth && b - t <= kGroupHeight) {
+      left = l;
+      top = t;
+      right = r;
+      bottom = b;
+    } else {
+      ReachBox(left - mx, top - my, right + mx, bottom + my);
+      const double pieces = std::min(
+          std::ceil(std::max(std::abs(x1 - x0) / kGroupWidth, std::abs(y1 - y0) / kGroupHeight)), 4096.0);
+      double px = x0, py = y0;
+      for (double k = 1; k < pieces; ++k) {
+        const double qx = x0 + (x1 - x0) * (k / pieces), qy = y0 + (y1 - y0) * (k / pieces);
+        ReachBox(std::min(px, qx) - mx, std::min(py, qy) - my, std::max(px, qx) + mx, std::max(py, qy) + my);
+        px = qx;
+        py = qy;
+      }
+      left = std::min(px, x1);
+      top = std::min(py, y1);
+      right = std::max(px, x1);
+      bottom = std::max(py, y1);
+    }
+    x0 = x1;
+    y0 = y1;
+  }
+  ReachBox(left - mx, top - my, right + mx, bottom + my);
+  return true;
 }
 
 void Surface::ReachWorld(const QRectF& user, double margin) {
@@ -692,7 +820,8 @@ Status Surface::DrawLines(const Pen& pen, const PointF* points, int32_t count) {
     // Flat caps reach half the width beyond a segment; mitres of the dashed
     // polyline up to the miter limit (10) times the width.
     const double width = std::max(static_cast<double>(pen.Width), 1.0);
-    ReachWorld(BoundsOf(points, count), (solid ? 0.5 : 10.0) * width + 1.0);
+    const double margin = (solid ? 0.5 : 10.0) * width + 1.0;
+    if (!solid || !ReachSegments(points, count, margin)) ReachWorld(BoundsOf(points, count), margin);
   }
   try {
     UseGrid(Grid::Centres);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -238,6 +239,14 @@ public:
   // a new bitmap not drawn on yet.
   RectI Touched() const;
 
+  // The parts of Touched() that may hold colour, finer than the one box: the
+  // tiles (64 x 16 px) a drawing reached since the last ClearDeferred, within
+  // that box, as rectangles that do not overlap, top to bottom. Inside them
+  // the pixels are as after a full clear; outside them they have no colour.
+  // Without deferred clearing the whole bitmap, or nothing for a new bitmap
+  // not drawn on yet.
+  void TouchedParts(std::vector<RectI>& parts) const;
+
   // The last non-zero status of any call on this surface.
   Status LastStatus() const { return last_; }
 
@@ -257,7 +266,12 @@ private:
   // added): fills what is new to the known key area with the key and widens
   // the touched rectangle. Does nothing unless clearing is deferred.
   void Reach(const QRectF& device);
-  void ReachWorld(const QRectF& user, double margin);  // a box in world units plus a margin
+  void ReachWorld(const QRectF& user, double margin);                   // a box in world units plus a margin
+  void ReachBox(double left, double top, double right, double bottom);  // device px, margin added
+  // Each segment of a polyline by itself: a long diagonal road reaches far
+  // fewer tiles than its box. False when the world transform turns.
+  bool ReachSegments(const PointF* points, int32_t count, double margin);
+  void SetAllTiles(uint8_t state);
   const QPainterPath& OutlineOf(const std::u16string& text, const Font& font, const RectF& layout,
                                 const StringFormat& format, QPainterPath& scratch);
   void UseGrid(Grid grid);
@@ -268,10 +282,15 @@ private:
   std::unique_ptr<State> state_;
   Status last_ = Status::Ok;
   uint64_t changes_ = 0;
-  bool deferred_ = false;  // ClearDeferred is in force; keyed_ and touched_ hold
+  bool deferred_ = false;  // ClearDeferred is in force; tiles_ and touched_ hold
   Argb key_ = 0;
-  RectI keyed_;    // holds the key wherever touched_ does not
   RectI touched_;  // see Touched()
+  // Per tile, row by row, while clearing is deferred: kTileBare (no colour:
+  // the key or the zeros of a new bitmap), kTileKeyed (the key), kTileTouched
+  // (reached since the last clearing; holds the key wherever not drawn).
+  std::vector<uint8_t> tiles_;
+  int32_t tileColumns_ = 0;
+  int32_t tileRows_ = 0;
   bool halfPixelOffset_ = false;
   SmoothingMode smoothing_ = SmoothingMode::Default;
   TextRenderingHint textHint_ = TextRenderingHint::SystemDefault;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -43,30 +44,29 @@ bool ClearToKey(platform::Surface* surface, const ::DrawArea& area, bool always)
   return touched.Width() > 0 && touched.Height() > 0;
 }
 
-// The part of a layer bitmap that may add to the picture: what was drawn on
-// it since its clearing, within the area; the whole area for the reference
-// drawing. Outside it a copy with the key transparent would change nothing.
-// Zero width when there is no such part.
-platform::RectF Drawn(const platform::Surface* surface, const ::DrawArea& area, bool always) {
-  if (always) return Whole(area);
-  if (surface == nullptr) return platform::RectF{};
-  const platform::RectI t = surface->Touched();
-  const int32_t left = std::max(t.Left, 0);
-  const int32_t top = std::max(t.Top, 0);
-  const int32_t right = std::min(t.Right, static_cast<int32_t>(area.Width));
-  const int32_t bottom = std::min(t.Bottom, static_cast<int32_t>(area.Height));
-  if (right <= left || bottom <= top) return platform::RectF{};
-  return platform::RectF{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
-                         static_cast<float>(bottom - top)};
-}
-
-// A keyed copy of a part of a layer bitmap to the same place, shifted by the
-// offset.
-void ComposePart(platform::Surface& target, const platform::Bitmap& layer, const platform::RectF& part, float dx = 0.0f,
-                 float dy = 0.0f) {
-  if (part.Width <= 0.0f || part.Height <= 0.0f) return;
-  target.DrawBitmap(layer, platform::RectF{part.X + dx, part.Y + dy, part.Width, part.Height}, part,
-                    platform::ColourKey::Black);
+// A keyed copy of the parts of a layer bitmap that may add to the picture,
+// to the same place shifted by the offset: what was drawn on it since its
+// clearing, within the area; the whole area for the reference drawing.
+// Elsewhere a copy with the key transparent would change nothing.
+void ComposeDrawn(platform::Surface& target, const platform::Bitmap& layer, const platform::Surface* drawn,
+                  const ::DrawArea& area, bool always, float dx = 0.0f, float dy = 0.0f) {
+  std::vector<platform::RectI> parts;
+  if (always) {
+    parts.push_back(platform::RectI{0, 0, static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height)});
+  } else if (drawn != nullptr) {
+    drawn->TouchedParts(parts);
+  }
+  for (const platform::RectI& p : parts) {
+    const int32_t left = std::max(p.Left, 0);
+    const int32_t top = std::max(p.Top, 0);
+    const int32_t right = std::min(p.Right, static_cast<int32_t>(area.Width));
+    const int32_t bottom = std::min(p.Bottom, static_cast<int32_t>(area.Height));
+    if (right <= left || bottom <= top) continue;
+    const platform::RectF part{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+                               static_cast<float>(bottom - top)};
+    target.DrawBitmap(layer, platform::RectF{part.X + dx, part.Y + dy, part.Width, part.Height}, part,
+                      platform::ColourKey::Black);
+  }
 }
 
 }  // namespace
@@ -201,8 +201,7 @@ int CVUVErir::ComposeMap(platform::Surface& surface, const platform::RectI& mapR
   }
   gps->Busy.store(0, std::memory_order_relaxed);
   if (gps->LayerImage) {
-    ComposePart(surface, *gps->LayerImage, Drawn(gps->LayerGraphics.get(), area, ClearEveryBitmap), onTarget.X,
-                onTarget.Y);
+    ComposeDrawn(surface, *gps->LayerImage, gps->LayerGraphics.get(), area, ClearEveryBitmap, onTarget.X, onTarget.Y);
   }
   return 0;
 }
@@ -255,7 +254,7 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
         ++busy;
       } else if (layer->Kind == kLayerObjects && layer->MergeState > 0 && layer->CasingImage) {
         if (WorkGraphics) {
-          ComposePart(*WorkGraphics, *layer->CasingImage, Drawn(layer->CasingGraphics.get(), area, always));
+          ComposeDrawn(*WorkGraphics, *layer->CasingImage, layer->CasingGraphics.get(), area, always);
         }
         layer->MergeState = -1;
       }
@@ -282,10 +281,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   for (const auto& layer : Layers) {
     if (layer->Kind == kLayerObjects && !casingsDrawn) {
       casingsDrawn = true;
-      if (WorkImage) ComposePart(target, *WorkImage, Drawn(WorkGraphics.get(), area, always));
+      if (WorkImage) ComposeDrawn(target, *WorkImage, WorkGraphics.get(), area, always);
     }
     if (layer->MergeState != 0 && layer->LayerImage) {
-      ComposePart(target, *layer->LayerImage, Drawn(layer->LayerGraphics.get(), area, always));
+      ComposeDrawn(target, *layer->LayerImage, layer->LayerGraphics.get(), area, always);
     }
   }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using platform::Argb;
 using platform::Bitmap;
@@ -68,6 +70,12 @@ TEST(DeferredClear, TouchedPartMatchesAFullClearAndTheRestHasNoColour) {
        [](Surface& s) {
          const PointF p[] = {{90, 50}, {150, 52}, {90, 54}};
          s.DrawLines(platform::Pen{kBlue, 4.0f, platform::DashStyle::Dash}, p, 3);
+       }},
+      {"long diagonal polyline",
+       [](Surface& s) {
+         s.TranslateTransform(3, -2);
+         const PointF p[] = {{0, 0}, {40, 20}, {41, 21}, {120, 60}, {199, 99}};
+         s.DrawLines(platform::Pen{kRed, 2.0f}, p, 5);
        }},
       {"line beyond the edges",
        [](Surface& s) {
@@ -133,14 +141,26 @@ TEST(DeferredClear, TouchedPartMatchesAFullClearAndTheRestHasNoColour) {
       EXPECT_EQ(l.Touched().Width() * l.Touched().Height(), 0);
       c.draw(l);
 
+      // The parts must lie in the box, apart from each other, agree with a
+      // full clear, and hold every pixel with colour.
       const RectI touched = l.Touched();
-      int drawn = 0, wrongInside = 0, wrongOutside = 0;
+      std::vector<RectI> parts;
+      l.TouchedParts(parts);
+      int inParts = 0;
+      for (const RectI& p : parts) {
+        EXPECT_TRUE(p.Left >= touched.Left && p.Top >= touched.Top && p.Right <= touched.Right &&
+                    p.Bottom <= touched.Bottom);
+        inParts += p.Width() * p.Height();
+      }
+      int drawn = 0, wrongInside = 0, wrongOutside = 0, covered = 0;
       for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
           const Argb want = full.Pixel(x, y);
           const Argb got = lazy.Pixel(x, y);
           drawn += want != kKey ? 1 : 0;
-          if (Inside(touched, x, y)) {
+          const bool inPart = std::any_of(parts.begin(), parts.end(), [&](const RectI& p) { return Inside(p, x, y); });
+          covered += inPart ? 1 : 0;
+          if (inPart) {
             wrongInside += got != want ? 1 : 0;
           } else {
             wrongOutside += (want != kKey || (got & 0x00FFFFFFu) != 0) ? 1 : 0;
@@ -150,6 +170,7 @@ TEST(DeferredClear, TouchedPartMatchesAFullClearAndTheRestHasNoColour) {
       EXPECT_GT(drawn, 0);
       EXPECT_EQ(wrongInside, 0);
       EXPECT_EQ(wrongOutside, 0);
+      EXPECT_EQ(covered, inParts) << "parts overlap";
     }
   }
 }
@@ -185,4 +206,45 @@ TEST(DeferredClear, TouchedSaysWhatMayHoldColour) {
   ASSERT_EQ(again.ClearDeferred(kBlue), Status::Ok);
   EXPECT_EQ(used.Pixel(kW - 1, kH - 1), kBlue);
   EXPECT_EQ(again.Touched().Width(), kW);
+}
+
+TEST(DeferredClear, PartsFollowAThinDiagonalAndShrinkAgainAfterClearing) {
+  constexpr int kBigW = 1280, kBigH = 640;
+  Bitmap bitmap(kBigW, kBigH);
+  Surface s(bitmap);
+  std::vector<RectI> parts;
+  s.TouchedParts(parts);
+  EXPECT_TRUE(parts.empty()) << "a new bitmap holds nothing";
+
+  ASSERT_EQ(s.ClearDeferred(kKey), Status::Ok);
+  const PointF diagonal[] = {{0, 0}, {kBigW - 1, kBigH - 1}};
+  s.DrawLines(platform::Pen{kRed, 3.0f}, diagonal, 2);
+  const auto area = [](const std::vector<RectI>& ps) {
+    long sum = 0;
+    for (const RectI& p : ps) sum += static_cast<long>(p.Width()) * p.Height();
+    return sum;
+  };
+  s.TouchedParts(parts);
+  EXPECT_EQ(s.Touched().Width(), kBigW);
+  EXPECT_LT(area(parts), static_cast<long>(kBigW) * kBigH / 4) << "a diagonal reaches a band of tiles, not its box";
+
+  // A fill over everything gives one part, not a row each.
+  s.FillRectangleI(kBlue, 0, 0, kBigW, kBigH);
+  s.TouchedParts(parts);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(area(parts), static_cast<long>(kBigW) * kBigH);
+
+  // After clearing, a small mark gives a small part, and the rest holds the key.
+  ASSERT_EQ(s.ClearDeferred(kKey), Status::Ok);
+  s.FillRectangleI(kGreen, 600, 300, 4, 4);
+  s.TouchedParts(parts);
+  EXPECT_LE(area(parts), 4L * 64 * 16);
+  EXPECT_EQ(bitmap.Pixel(10, 10), kKey);
+  EXPECT_EQ(bitmap.Pixel(kBigW - 1, kBigH - 1), kKey);
+
+  // Without deferred clearing the whole bitmap may hold colour.
+  ASSERT_EQ(s.ClearDeferred(kRed), Status::Ok);
+  s.TouchedParts(parts);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(area(parts), static_cast<long>(kBigW) * kBigH);
 }
