@@ -18,20 +18,21 @@ class COSMThread;
 // Records and their texts live in the GPS record memory (gps_memory.h):
 // held by std::unique_ptr like any heap object, they cost no general heap
 // allocation each.
-class COSMGPS {
+class COSMGPS final {
 public:
   COSMGPS() = default;
   COSMGPS(const COSMGPS&) = default;
   COSMGPS& operator=(const COSMGPS&) = default;
-  virtual ~COSMGPS() = default;
+  ~COSMGPS() = default;  // not virtual: a million records carry no table pointer
 
   static void* operator new(size_t bytes) { return gps_memory::Allocate(bytes); }
   static void operator delete(void* record) noexcept { gps_memory::Free(record); }
 
-  int32_t User = 0;  // 1: position added by the user
-  int32_t Lon = 0;   // degrees × 10^7; in a day entry the day's first point index
-  int32_t Lat = 0;   // degrees × 10^7; in a day entry the day's last point index
-  CGpsText Name;     // time stamp "dd.mm.yyyy hh:mm:ss"; its first 10 bytes name the day
+  int32_t User = 0;             // 1: position added by the user
+  int32_t Lon = 0;              // degrees × 10^7; in a day entry the day's first point index
+  int32_t Lat = 0;              // degrees × 10^7; in a day entry the day's last point index
+  uint32_t Color = 0xFF30F030;  // ARGB of the driver's track
+  CGpsText Name;                // time stamp "dd.mm.yyyy hh:mm:ss"; its first 10 bytes name the day
   CGpsText Id;
   CGpsText Location;
   CGpsText Zip;
@@ -41,9 +42,8 @@ public:
   CGpsText DeleteFlag;  // "1": deleted, neither drawn nor hit
   CGpsText DeleteDate;
   CGpsText DeleteUser;
-  CGpsText Driver;              // raw bytes as in the file
-  CGpsText Km;                  // odometer reading, whole km, as text
-  uint32_t Color = 0xFF30F030;  // ARGB of the driver's track
+  CGpsText Driver;  // raw bytes as in the file
+  CGpsText Km;      // odometer reading, whole km, as text
 };
 
 using GpsRecordList = std::vector<std::unique_ptr<COSMGPS>, gps_memory::ListAllocator<std::unique_ptr<COSMGPS>>>;
