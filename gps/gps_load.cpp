@@ -511,8 +511,11 @@ int ReadingParts(uint64_t bytes) {
   constexpr uint64_t kSplitBytes = uint64_t{1} << 20;
   constexpr unsigned kMostParts = 4;
   if (bytes < kSplitBytes) return 1;
+  // Twice as many stretches as processors: the parts are cut by size, not by
+  // work, and a processor that finishes early, or one that other programs
+  // slow down, then still has a stretch to read instead of waiting.
   const unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores, 1u, kMostParts));
+  return static_cast<int>(std::clamp(cores * 2, 1u, kMostParts));
 }
 
 }  // namespace
