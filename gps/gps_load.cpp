@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale and locale_t are POSIX, declared here
 #include <new>
@@ -104,26 +105,40 @@ uint32_t ColourFromDouble(double value) {
 // pairs for them. Returns false, having taken nothing, for any other list.
 template <class Take>
 bool QuotedPairs(std::string_view list, const Take& take) {
-  std::string_view pairs[8][2];
+  // Filled before read: left uninitialised, as zeroing them all would cost
+  // more than the split.
+  struct Pair {
+    const char* name;
+    size_t nameSize;
+    const char* value;
+    size_t valueSize;
+  };
+  Pair pairs[8];
   size_t count = 0;
   size_t i = 0;
-  while (i < list.size()) {
+  const size_t n = list.size();
+  while (i < n) {
     if (count == 8) return false;
-    const size_t eq = list.find('=', i);
-    if (eq == std::string_view::npos || eq == i || eq + 1 >= list.size() || list[eq + 1] != '"') return false;
-    const std::string_view name = list.substr(i, eq - i);
-    if (name.find_first_of(" \"") != std::string_view::npos) return false;
-    const size_t close = list.find('"', eq + 2);
-    if (close == std::string_view::npos || close == eq + 2) return false;
-    pairs[count][0] = name;
-    pairs[count][1] = list.substr(eq + 2, close - eq - 2);
+    // The name: up to the '=', without space or quote; the pairs are short,
+    // so a plain look at each byte beats a search call per part.
+    size_t eq = i;
+    for (; eq < n && list[eq] != '='; ++eq) {
+      if (list[eq] == ' ' || list[eq] == '"') return false;
+    }
+    if (eq == n || eq == i || eq + 1 >= n || list[eq + 1] != '"') return false;
+    size_t close = eq + 2;
+    while (close < n && list[close] != '"') ++close;
+    if (close == n || close == eq + 2) return false;
+    pairs[count] = {list.data() + i, eq - i, list.data() + eq + 2, close - eq - 2};
     ++count;
     i = close + 1;
-    if (i == list.size()) break;
-    if (list[i] != ' ' || i + 1 == list.size()) return false;
+    if (i == n) break;
+    if (list[i] != ' ' || i + 1 == n) return false;
     ++i;
   }
-  for (size_t p = 0; p < count; ++p) take(pairs[p][0], pairs[p][1]);
+  for (size_t p = 0; p < count; ++p) {
+    take(std::string_view(pairs[p].name, pairs[p].nameSize), std::string_view(pairs[p].value, pairs[p].valueSize));
+  }
   return true;
 }
 
@@ -183,7 +198,10 @@ private:
 // huge file is never held as a tree.
 class GpsCollector : public CXMLChildSink {
 public:
-  GpsCollector() { drivers.push_back(std::make_unique<std::string>(kAllDrivers)); }
+  GpsCollector() {
+    drivers.push_back(std::make_unique<std::string>(kAllDrivers));
+    keys_.push_back(KeyOf(kAllDrivers));
+  }
 
   void Take(std::unique_ptr<CXMLObject> child) override {
     if (child->Name == "wpt") {
@@ -235,6 +253,7 @@ private:
 
   void AddDriver(std::unique_ptr<std::string> driver) {
     drivers.push_back(std::move(driver));
+    keys_.push_back(KeyOf(*drivers.back()));
     if (!known_.empty() || drivers.size() > kListedDrivers) {
       if (known_.empty()) {
         for (const auto& d : drivers) known_.insert(*d);
@@ -244,12 +263,28 @@ private:
     }
   }
 
+  // A driver's length and its first eight bytes: two words that tell nearly
+  // all drivers of a fleet apart without a call to compare bytes.
+  struct DriverKey {
+    uint64_t size = 0;
+    uint64_t head = 0;
+    bool operator==(const DriverKey&) const = default;
+  };
+
+  static DriverKey KeyOf(std::string_view driver) {
+    DriverKey key;
+    key.size = driver.size();
+    std::memcpy(&key.head, driver.data(), std::min<size_t>(driver.size(), sizeof key.head));
+    return key;
+  }
+
   // A fleet has a few drivers: a look along the list beats hashing each
   // point's driver; a file with many switches to a set.
   bool IsKnownDriver(std::string_view driver) const {
     if (!known_.empty()) return known_.find(driver) != known_.end();
-    for (const auto& d : drivers) {
-      if (*d == driver) return true;
+    const DriverKey key = KeyOf(driver);
+    for (size_t d = 0; d < keys_.size(); ++d) {
+      if (keys_[d] == key && (key.size <= sizeof key.head || *drivers[d] == driver)) return true;
     }
     return false;
   }
@@ -258,6 +293,7 @@ private:
 
   RecordBuilder builder_;
   std::unique_ptr<CXMLObject> spare_;           // the last node, read into again
+  std::vector<DriverKey> keys_;                 // of the strings in drivers, while they are few
   std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
 };
 

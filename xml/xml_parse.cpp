@@ -6,6 +6,10 @@
 #include <new>
 #include <sys/types.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // States of the reader.
@@ -57,10 +61,7 @@ void DropLast(std::string& s, size_t count) { s.erase(s.size() - (count < s.size
 
 // Byte classes for reading children as views.
 enum : uint8_t {
-  kNameByte = 1,      // may stand in a tag name read as views (IsNameByte)
-  kTextStop = 2,      // ends or spoils character data: '<', '>', zero
-  kEndTagStop = 4,    // ends or spoils an end tag: '>', '<'
-  kAttributeStop = 8  // ends or spoils a start tag's attributes: '>', zero
+  kNameByte = 1,  // may stand in a tag name read as views (IsNameByte)
 };
 
 struct ByteClasses {
@@ -70,12 +71,30 @@ struct ByteClasses {
       const auto b = static_cast<unsigned char>(c);
       if (IsPlainByte(b) && b != '\v' && b != '\f') of[c] |= kNameByte;
     }
-    of[static_cast<unsigned char>('<')] |= kTextStop | kEndTagStop;
-    of[static_cast<unsigned char>('>')] |= kTextStop | kEndTagStop | kAttributeStop;
-    of[0] |= kTextStop | kAttributeStop;
   }
 };
 const ByteClasses kClasses;
+
+// The first position from `from` on, below n, whose byte is one of s0, s1
+// and s2; n when there is none. The runs searched are a tag's attributes or
+// a child's text: tens of bytes, so sixteen at a time where the processor
+// can, without reading past n.
+size_t FindStop(const unsigned char* b, size_t from, size_t n, unsigned char s0, unsigned char s1, unsigned char s2) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i v0 = _mm_set1_epi8(static_cast<char>(s0));
+  const __m128i v1 = _mm_set1_epi8(static_cast<char>(s1));
+  const __m128i v2 = _mm_set1_epi8(static_cast<char>(s2));
+  for (; i < n && n - i >= 16; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)), _mm_cmpeq_epi8(x, v2));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < n && b[i] != s0 && b[i] != s1 && b[i] != s2) ++i;
+  return i;
+}
 
 // A byte that can stand in a tag name read as views: one the machine only
 // appends, and not one the final trim would take.
@@ -155,8 +174,8 @@ private:
     }
     if (b_[i] != ' ') return false;
     const size_t listStart = i + 1;
-    size_t j = listStart;
-    while (j < n_ && (kClasses.of[b_[j]] & kAttributeStop) == 0) ++j;
+    // Ended or spoilt by '>' and zero.
+    const size_t j = FindStop(b_, listStart, n_, '>', 0, 0);
     if (j >= n_ || b_[j] != '>') return false;
     // The last two bytes before the '>' decide how the tag ends; the space
     // stands before them at the latest, so both lie in the tag.
@@ -177,8 +196,8 @@ private:
 
   // Character data from pos up to the next '<'; pos ends past the '<'.
   bool ReadText(size_t& pos, std::string_view* text) const {
-    size_t i = pos;
-    while (i < n_ && (kClasses.of[b_[i]] & kTextStop) == 0) ++i;
+    // Ended or spoilt by '<', '>' and zero.
+    const size_t i = FindStop(b_, pos, n_, '<', '>', 0);
     // A '>' may end the element and a zero byte starts a skip.
     if (i >= n_ || b_[i] != '<') return false;
     *text = View(pos, i);
@@ -188,8 +207,7 @@ private:
 
   // An end tag whose '/' is just before pos: any bytes but '<' up to '>'.
   size_t EndTag(size_t pos) const {
-    size_t i = pos;
-    while (i < n_ && (kClasses.of[b_[i]] & kEndTagStop) == 0) ++i;
+    const size_t i = FindStop(b_, pos, n_, '>', '<', '<');
     if (i >= n_ || b_[i] != '>') return 0;
     return i + 1;
   }

@@ -260,17 +260,10 @@ std::string GeneratedDocument(std::mt19937& random, int points) {
                            "0.1",
                            "1.",
                            "-0"};
-  const char* texts[] = {"01.02.2024 08:00:00",
-                         "02.02.2024 10:00:00",
-                         "01.02.2024",
-                         "Fahrer 1",
-                         "Fahrer 1 ",
-                         "J\xFCrgen M\xFCller",
-                         " x ",
-                         "a&amp;b",
-                         "",
-                         "100000",
-                         "\n  padded\n"};
+  const char* texts[] = {
+      "01.02.2024 08:00:00", "02.02.2024 10:00:00", "01.02.2024", "Fahrer 1", "Fahrer 1 ", "J\xFCrgen M\xFCller",
+      "Fahrerin Anna",       "Fahrerin Anja",       " x ",        "a&amp;b",  "",          "100000",
+      "\n  padded\n"};
   std::string doc;
   if (pick(8) != 0) doc += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
   if (pick(6) == 0) doc += "<!-- written by a test -->\n";
