@@ -54,24 +54,33 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool PlainDecimal(std::string_view text, bool comma, double* out) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  size_t i = 0;
-  const size_t n = text.size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
   bool negative = false;
-  if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
   }
+  // The digits are counted by where they end, not one by one.
   uint64_t digits = 0;
-  int count = 0;
-  int fraction = 0;
-  for (; i < n && IsDigit(text[i]); ++i, ++count) digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
-  if (i < n && (text[i] == '.' || (comma && text[i] == ','))) {
-    ++i;
-    for (; i < n && IsDigit(text[i]); ++i, ++count, ++fraction) {
-      digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
+  const auto readDigits = [&p, end, &digits] {
+    for (; p < end; ++p) {
+      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      digits = digits * 10 + digit;
     }
+  };
+  const char* const whole = p;
+  readDigits();
+  size_t count = static_cast<size_t>(p - whole);
+  size_t fraction = 0;
+  if (p < end && (*p == '.' || (comma && *p == ','))) {
+    const char* const decimals = ++p;
+    readDigits();
+    fraction = static_cast<size_t>(p - decimals);
+    count += fraction;
   }
-  if (i != n || count == 0 || count > 15) return false;
+  if (p != end || count == 0 || count > 15) return false;
   const double value = static_cast<double>(digits) / kPowers[fraction];
   *out = negative ? -value : value;
   return true;
@@ -119,15 +128,10 @@ bool QuotedPairs(std::string_view list, const Take& take) {
   const size_t n = list.size();
   while (i < n) {
     if (count == 8) return false;
-    // The name: up to the '=', without space or quote; the pairs are short,
-    // so a plain look at each byte beats a search call per part.
-    size_t eq = i;
-    for (; eq < n && list[eq] != '='; ++eq) {
-      if (list[eq] == ' ' || list[eq] == '"') return false;
-    }
-    if (eq == n || eq == i || eq + 1 >= n || list[eq + 1] != '"') return false;
-    size_t close = eq + 2;
-    while (close < n && list[close] != '"') ++close;
+    // The name: up to the '=', without space or quote.
+    const size_t eq = FindFirstOfThree(list.data(), i, n, '=', ' ', '"');
+    if (eq == n || list[eq] != '=' || eq == i || eq + 1 >= n || list[eq + 1] != '"') return false;
+    const size_t close = FindFirstOfThree(list.data(), eq + 2, n, '"', '"', '"');
     if (close == n || close == eq + 2) return false;
     pairs[count] = {list.data() + i, eq - i, list.data() + eq + 2, close - eq - 2};
     ++count;

@@ -6,10 +6,6 @@
 #include <new>
 #include <sys/types.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // States of the reader.
@@ -75,25 +71,9 @@ struct ByteClasses {
 };
 const ByteClasses kClasses;
 
-// The first position from `from` on, below n, whose byte is one of s0, s1
-// and s2; n when there is none. The runs searched are a tag's attributes or
-// a child's text: tens of bytes, so sixteen at a time where the processor
-// can, without reading past n.
-size_t FindStop(const unsigned char* b, size_t from, size_t n, unsigned char s0, unsigned char s1, unsigned char s2) {
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i v0 = _mm_set1_epi8(static_cast<char>(s0));
-  const __m128i v1 = _mm_set1_epi8(static_cast<char>(s1));
-  const __m128i v2 = _mm_set1_epi8(static_cast<char>(s2));
-  for (; i < n && n - i >= 16; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)), _mm_cmpeq_epi8(x, v2));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  while (i < n && b[i] != s0 && b[i] != s1 && b[i] != s2) ++i;
-  return i;
+// FindFirstOfThree over the scanner's unsigned bytes.
+size_t FindStop(const unsigned char* b, size_t from, size_t n, char s0, char s1, char s2) {
+  return FindFirstOfThree(reinterpret_cast<const char*>(b), from, n, s0, s1, s2);
 }
 
 // A byte that can stand in a tag name read as views: one the machine only

@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Byte source of the reader: a file read in large blocks, or bytes in memory.
 // Once a read fails (end of file or a read error) the stream stays ended.
 class CXMLStream {
@@ -119,6 +123,27 @@ public:
 size_t ScanFlatChild(const char* bytes, size_t count, std::string& name, CXMLFlatElement& element,
                      std::vector<CXMLFlatNode>& children);
 inline constexpr size_t kFlatChildBytes = 16 * 1024;
+
+// The first position from `from` on, below `count`, whose byte is one of
+// a, b and c; `count` when there is none. The runs searched in documents
+// are tags, texts and attribute values of tens of bytes: sixteen at a time
+// where the processor can, never reading at or past `count`.
+inline size_t FindFirstOfThree(const char* bytes, size_t from, size_t count, char a, char b, char c) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; i < count && count - i >= 16; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)), _mm_cmpeq_epi8(x, vc));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < count && bytes[i] != a && bytes[i] != b && bytes[i] != c) ++i;
+  return i;
+}
 
 // Bytes the reader passes over between the children of an element.
 inline bool IsBlankBetweenChildren(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\0'; }
