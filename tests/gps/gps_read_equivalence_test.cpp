@@ -435,10 +435,16 @@ TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
       case 1: text = "+"; break;
       default: break;
     }
-    text += digits(static_cast<int>(random() % 5));
+    // Mostly short whole parts as in coordinates, some as long as colours.
+    text += digits(static_cast<int>(random() % (random() % 4 == 0 ? 17 : 5)));
     if (random() % 8 != 0) text += random() % 2 == 0 ? "." : ",";
     text += digits(static_cast<int>(random() % 17));
     if (random() % 50 == 0) text += "e-3";
+    if (random() % 20 == 0) {
+      // A byte next to the digits' range, or far from it, anywhere.
+      const char strays[] = {'/', ':', ' ', '\0', '\xB9', '\xFF'};
+      text.insert(random() % (text.size() + 1), 1, strays[random() % sizeof strays]);
+    }
     ASSERT_EQ(ParseGpsDegrees(text), RefDegrees(text)) << text;
     ASSERT_EQ(ParseGpsColour(text), RefColour(text)) << text;
     ASSERT_EQ(ParseGpsUser(text), RefUser(text)) << text;
