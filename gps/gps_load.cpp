@@ -198,6 +198,119 @@ private:
   std::vector<CXMLFlatNode> children_;
 };
 
+bool IsAsciiLetter(char c) { return static_cast<unsigned>((static_cast<unsigned char>(c) | 0x20U) - 'a') < 26U; }
+
+bool IsBlankInElement(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// A track point as the exports write it, one per line:
+//   <wpt lat="…" lon="…" user="…"><name>…</name><driver>…</driver>…</wpt>
+// read straight into `record` in one pass over its bytes, which start at
+// the first name byte. Only bytes the XML reader would hand over as views
+// are taken, and then the record is the one RecordBuilder makes of those
+// views: attribute and child names of letters, pairs parted by single
+// spaces, no empty value, values free of quotes, texts and values free of
+// '<', '>' and zero bytes, children without attributes or children, end
+// tags that name their element. Returns the bytes used, 0 for any other
+// child (the record is then half filled and thrown away).
+size_t ReadPlainTrackPoint(const char* bytes, size_t count, COSMGPS& record) {
+  const char* p = bytes;
+  const char* const end = bytes + std::min(count, kFlatChildBytes);
+  const auto left = [&p, end] { return static_cast<size_t>(end - p); };
+  // Names the record keeps are matched whole, in a few compares each.
+  const auto startsWith = [&p, &left]<size_t N>(const char(&literal)[N]) {
+    return left() >= N - 1 && std::memcmp(p, literal, N - 1) == 0;
+  };
+  // Text up to the next '<', where p then stands.
+  std::string_view text;
+  const auto textToTag = [&p, &left, &text] {
+    const size_t lt = FindFirstOfThree(p, 0, left(), '<', '>', '\0');
+    if (lt == left() || p[lt] != '<') return false;
+    text = {p, lt};
+    p += lt;
+    return true;
+  };
+  // The text of a child whose start tag takes `open` bytes, and its end tag.
+  const auto childText = [&p, &startsWith, &textToTag]<size_t N>(size_t open, const char(&close)[N]) {
+    p += open;
+    if (!textToTag() || !startsWith(close)) return false;
+    p += N - 1;
+    return true;
+  };
+
+  if (!startsWith("wpt ")) return 0;
+  p += 4;
+  record.Color = kPointColour;
+  for (int pairs = 0;; ++pairs) {
+    // Beyond this the general split takes the list.
+    if (pairs == 8) return 0;
+    enum { kOther, kLat, kLon, kUser } which = kOther;
+    if (startsWith("lat=\"")) {
+      which = kLat;
+      p += 5;
+    } else if (startsWith("lon=\"")) {
+      which = kLon;
+      p += 5;
+    } else if (startsWith("user=\"")) {
+      which = kUser;
+      p += 6;
+    } else {
+      const char* const name = p;
+      while (p < end && IsAsciiLetter(*p)) ++p;
+      if (p == name || left() < 2 || p[0] != '=' || p[1] != '"') return 0;
+      p += 2;
+    }
+    const size_t close = FindFirstOfThree(p, 0, left(), '"', '>', '\0');
+    if (close == 0 || close == left() || p[close] != '"') return 0;
+    const std::string_view value(p, close);
+    if (which == kLat) {
+      record.Lat = ParseGpsDegrees(value);
+    } else if (which == kLon) {
+      record.Lon = ParseGpsDegrees(value);
+    } else if (which == kUser) {
+      record.User = ParseGpsUser(value);
+    }
+    p += close + 1;
+    if (p == end) return 0;
+    if (*p == '>') break;
+    if (*p != ' ') return 0;
+    ++p;
+  }
+  ++p;
+  // The point's own text or blanks: not kept.
+  if (!textToTag()) return 0;
+  for (;;) {
+    ++p;  // past the '<'
+    if (startsWith("/wpt>")) return static_cast<size_t>(p + 5 - bytes);
+    if (startsWith("name>")) {
+      if (!childText(5, "</name>")) return 0;
+      record.Name = text;
+    } else if (startsWith("driver>")) {
+      if (!childText(7, "</driver>")) return 0;
+      record.Driver = text;
+    } else if (startsWith("color>")) {
+      if (!childText(6, "</color>")) return 0;
+      record.Color = ParseGpsColour(text);
+    } else if (startsWith("km>")) {
+      if (!childText(3, "</km>")) return 0;
+      record.Km = text;
+    } else {
+      // A child the record does not keep.
+      const char* const name = p;
+      while (p < end && IsAsciiLetter(*p)) ++p;
+      const auto size = static_cast<size_t>(p - name);
+      if (size == 0 || p == end || *p != '>') return 0;
+      ++p;
+      if (!textToTag() || left() < size + 3 || p[1] != '/' || std::memcmp(p + 2, name, size) != 0 ||
+          p[size + 2] != '>') {
+        return 0;
+      }
+      p += size + 3;
+    }
+    while (p < end && IsBlankInElement(*p)) ++p;
+    if (p == end || *p != '<') return 0;
+  }
+}
+
 // The children of the document element, converted as they are read so a
 // huge file is never held as a tree.
 class GpsCollector : public CXMLChildSink {
@@ -226,6 +339,24 @@ public:
     } else if (child.Node.Name == "upt") {
       locations.push_back(builder_.Build(child, kLocationColour));
     }
+  }
+
+  // Reads the child whose '<' is at bytes[0] as the XML reader would take
+  // it as views (see ScanFlatChild); returns the bytes it takes from its
+  // '<' on, 0 when the reader would not take it so.
+  size_t ReadChild(const char* bytes, size_t count) {
+    if (count < 2) return 0;
+    auto point = std::make_unique<COSMGPS>();
+    size_t used = ReadPlainTrackPoint(bytes + 1, count - 1, *point);
+    if (used > 0) {
+      AddPoint(std::move(point));
+    } else {
+      point.reset();
+      used = ScanFlatChild(bytes + 1, count - 1, name_, element_, children_);
+      if (used == 0) return 0;
+      TakeFlat(element_);
+    }
+    return 1 + used;
   }
 
   // Appends what another collector read from the bytes that follow those
@@ -296,6 +427,9 @@ private:
   static constexpr size_t kListedDrivers = 16;
 
   RecordBuilder builder_;
+  std::string name_;  // for ReadChild, reused per child
+  CXMLFlatElement element_;
+  std::vector<CXMLFlatNode> children_;
   std::unique_ptr<CXMLObject> spare_;           // the last node, read into again
   std::vector<DriverKey> keys_;                 // of the strings in drivers, while they are few
   std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
@@ -365,17 +499,13 @@ struct Stretch {
 
   void Read(DocumentBytes bytes) noexcept {
     try {
-      std::string name;
-      CXMLFlatElement element;
-      std::vector<CXMLFlatNode> children;
       uint64_t pos = begin;
       while (pos < limit) {
         std::string_view at = bytes.From(pos);
         if (at.empty() || at[0] != '<') break;
-        const size_t used = ScanFlatChild(at.data() + 1, at.size() - 1, name, element, children);
+        const size_t used = collector.ReadChild(at.data(), at.size());
         if (used == 0) break;
-        collector.TakeFlat(element);
-        pos += 1 + used;
+        pos += used;
         end = pos;
         for (;;) {
           at = bytes.From(pos);
@@ -434,22 +564,36 @@ public:
     }
   }
 
+  // Reads the children at hand itself, one after the other, up to a
+  // stretch read ahead, which it then takes over.
   uint64_t TakenAhead(const char* next, size_t count, uint64_t offset) override {
-    const uint64_t start = offset;
+    size_t read = 0;  // bytes of next read here
+    for (;;) {
+      size_t at = read;
+      while (at < count && IsBlankBetweenChildren(next[at])) ++at;
+      // Stretches whose start the reader passed elsewhere than between
+      // children are dropped.
+      while (taken_ < stretches_.size() && stretches_[taken_]->begin < offset + at) ++taken_;
+      if (taken_ < stretches_.size() && stretches_[taken_]->begin == offset + at) {
+        const uint64_t taken = TakeStretches(offset + at);
+        if (taken > 0) return at + taken;
+        continue;  // it read nothing: its bytes are read here
+      }
+      if (at == count || next[at] != '<') return read;
+      const size_t used = ReadChild(next + at, count - at);
+      if (used == 0) return read;
+      read = at + used;
+    }
+  }
+
+private:
+  // Takes over the stretch that starts at `at`, and those that follow it
+  // with only blanks between; returns the bytes they take from `at` on,
+  // 0 when the first read nothing.
+  uint64_t TakeStretches(uint64_t at) {
+    uint64_t offset = at;
     while (taken_ < stretches_.size()) {
       Stretch& s = *stretches_[taken_];
-      if (s.begin < offset) {
-        // The reader passed its start elsewhere than between children.
-        ++taken_;
-        continue;
-      }
-      if (offset == start) {
-        // Only blanks up to its start, among the bytes at hand.
-        if (s.begin - offset > count) break;
-        size_t i = 0;
-        while (i < s.begin - offset && IsBlankBetweenChildren(next[i])) ++i;
-        if (i < s.begin - offset) break;  // not there yet
-      }
       if (s.thread.joinable()) s.thread.join();
       ++taken_;
       if (s.end == s.begin) break;
@@ -457,10 +601,9 @@ public:
       offset = s.end;
       if (!s.reachesLimit) break;
     }
-    return offset - start;
+    return offset - at;
   }
 
-private:
   std::vector<std::unique_ptr<Stretch>> stretches_;  // in the order of the bytes
   size_t taken_ = 0;                                 // stretches taken over or passed
 };

@@ -452,3 +452,50 @@ TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
 }
 
 }  // namespace
+
+// Track points that look like the exports' one-line layout but differ in
+// one place each, between points of that layout, so every way of reading
+// meets them: each must read as the reference reads it.
+TEST(GpsReadEquivalence, NearMissesOfTheExportLayoutReadAsTheReferenceReadsThem) {
+  const std::string plain =
+      "<wpt lat=\"47.5\" lon=\"8,25\" user=\"1\"><name>01.03.2024 08:00:00</name><driver>Fahrer 2</driver>"
+      "<color>-13570000</color><km>123456</km></wpt>\n";
+  const std::vector<std::string> nearMisses = {
+      "<wpt lat=\"1\" lon=\"2\"><name>a</nam></wpt>",
+      "<wpt lat=\"1\"><name>a</name ></wpt>",
+      "<wpt lat=\"1\"><km>5</km></wpt >",
+      "<wpt lat=\"1\"><km>5</km></wptx>",
+      "<wpt lat=\"1\"\tlon=\"2\"><km>5</km></wpt>",
+      "<wpt lat=\"1\"  lon=\"2\"><km>5</km></wpt>",
+      "<wpt lat=\"1\" lon=\"2\" ><km>5</km></wpt>",
+      "<wpt lat=\"1>2\" lon=\"3\"><km>5</km></wpt>",
+      "<wpt lat=\"\" lon=\"3\"><km>5</km></wpt>",
+      "<wpt lat = \"1\"><km>5</km></wpt>",
+      "<wpt a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" lat=\"9\"><km>5</km></wpt>",
+      "<wpt lat=\"1\" lon=\"2\" lat=\"3\"><km>5</km><km>6</km></wpt>",
+      "<wpt lat=\"1\"><name x=\"1\">a</name></wpt>",
+      "<wpt lat=\"1\"><name/><km>5</km></wpt>",
+      "<wpt lat=\"1\"><name><b>x</b></name></wpt>",
+      "<wpt lat=\"1\"><name>a>b</name></wpt>",
+      std::string("<wpt lat=\"1\"><name>a\0b</name></wpt>", 35),
+      "<wpt lat=\"1\"><km2>5</km2><desc>x</desc><km>7</km></wpt>",
+      "<wpt lat=\"1\"><name>a</name>x<km>1</km></wpt>",
+      "<wpt lat=\"1\">\n  <name>a</name>\n  <color>255</color>\n</wpt>",
+      "<wpt lat=\"1\"><color>1e3</color><driver></driver></wpt>",
+      "<wpt lat=\"1\"/>",
+      "<wpt><km>5</km></wpt>",
+      "<upt lat=\"1\" lon=\"2\"><name>Lager</name></upt>",
+  };
+  std::string doc = "<?xml version=\"1.0\"?>\n<olc>\n";
+  while (doc.size() < (size_t{3} << 20)) {
+    for (const std::string& miss : nearMisses) {
+      doc += miss + "\n";
+      for (int i = 0; i < 37; ++i) doc += plain;
+    }
+  }
+  doc += "</olc>\n";
+  TempFolder dir;
+  const std::string path = dir / "gps.xml";
+  WriteFileBytes(path, doc);
+  ExpectSameRead(path, "near misses");
+}
