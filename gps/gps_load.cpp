@@ -500,20 +500,32 @@ struct Stretch {
   void Read(DocumentBytes bytes) noexcept {
     try {
       uint64_t pos = begin;
-      while (pos < limit) {
-        std::string_view at = bytes.From(pos);
-        if (at.empty() || at[0] != '<') break;
-        const size_t used = collector.ReadChild(at.data(), at.size());
-        if (used == 0) break;
-        pos += used;
-        end = pos;
-        for (;;) {
-          at = bytes.From(pos);
-          size_t blanks = 0;
-          while (blanks < at.size() && IsBlankBetweenChildren(at[blanks])) ++blanks;
-          pos += blanks;
-          if (blanks < at.size() || at.empty()) break;
+      bool more = true;
+      while (more && pos < limit) {
+        // The children in this window of bytes, as long as each has the
+        // look-ahead the reader would give it.
+        const std::string_view at = bytes.From(pos);
+        if (at.empty()) break;
+        const bool toEnd = pos + at.size() >= bytes.Size();
+        const size_t last = toEnd ? at.size() : at.size() - std::min(at.size(), kFlatChildBytes + 2);
+        size_t i = 0;
+        more = false;
+        while (pos + i < limit) {
+          if (i < at.size() && IsBlankBetweenChildren(at[i])) {
+            ++i;
+            continue;
+          }
+          if (i >= at.size() || (i > last && !toEnd)) {
+            more = true;  // on in the next window
+            break;
+          }
+          if (at[i] != '<') break;
+          const size_t used = collector.ReadChild(at.data() + i, at.size() - i);
+          if (used == 0) break;
+          i += used;
+          end = pos + i;
         }
+        pos += i;
       }
       reachesLimit = end > begin && pos == limit;
     } catch (const std::bad_alloc&) {
@@ -654,6 +666,8 @@ int32_t ParseGpsDegrees(std::string_view text) {
 }
 
 int32_t ParseGpsUser(std::string_view text) {
+  // Nearly always one digit.
+  if (text.size() == 1 && IsDigit(text[0])) return text[0] - '0';
   // A comma ends the digits as the point it stands for would.
   return AtoiC(text);
 }
@@ -788,16 +802,26 @@ int RebuildDayList(CGpsEngineData& data) {
   all->Lon = 0;
   all->Lat = static_cast<int32_t>(data.GpsPoints.size()) - 1;
   data.Days.push_back(std::move(all));
+  // The entries are records of their own, so the view of the last one's
+  // name stays valid while the list grows.
+  COSMGPS* last = data.Days.back().get();
+  std::string_view lastKey = last->Name;
   for (size_t i = 0; i < data.GpsPoints.size(); ++i) {
-    const std::string_view key = std::string_view(data.GpsPoints[i]->Name).substr(0, kDayKeyBytes);
-    COSMGPS& last = *data.Days.back();
-    if (key != last.Name) {
+    const std::string_view name = data.GpsPoints[i]->Name;
+    const std::string_view key = name.size() > kDayKeyBytes ? name.substr(0, kDayKeyBytes) : name;
+    // Nearly every key is a full date: ten bytes compared in two loads.
+    const bool same = key.size() == kDayKeyBytes && lastKey.size() == kDayKeyBytes
+                          ? std::memcmp(key.data(), lastKey.data(), kDayKeyBytes) == 0
+                          : key == lastKey;
+    if (!same) {
       auto day = std::make_unique<COSMGPS>();
       day->Lon = day->Lat = static_cast<int32_t>(i);
       day->Name = key;
       data.Days.push_back(std::move(day));
+      last = data.Days.back().get();
+      lastKey = last->Name;
     } else {
-      last.Lat = static_cast<int32_t>(i);
+      last->Lat = static_cast<int32_t>(i);
     }
   }
   return 0;
