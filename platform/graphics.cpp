@@ -25,6 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -163,6 +167,33 @@ void FillPixels(QImage& image, const RectI& r, uint32_t value) {
     auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
     std::fill(line + r.Left, line + r.Right, value);
   }
+}
+
+// FillPixels for the clearing after a frame: the touched parts of a layer's
+// bitmap are megabytes, far beyond the caches, so stores that go straight to
+// memory spare the processor reading every line before overwriting it.
+void StreamPixels(QImage& image, const RectI& r, uint32_t value) {
+#if defined(__SSE2__)
+  if (IsEmpty(r)) return;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    auto* p = reinterpret_cast<uint32_t*>(bits + stride * y) + r.Left;
+    int32_t n = r.Right - r.Left;
+    while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 15) != 0) {
+      *p++ = value;
+      --n;
+    }
+    for (; n >= 4; n -= 4, p += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+    while (n-- > 0) *p++ = value;
+  }
+  // Streamed stores are ordered only by a fence: other threads read these
+  // pixels after the flag that hands the bitmap over.
+  _mm_sfence();
+#else
+  FillPixels(image, r, value);
+#endif
 }
 
 // Room around a primitive's box for anti-aliasing and rounding [device px].
@@ -528,7 +559,7 @@ Status Surface::ClearDeferred(Argb key) {
     key_ = key;
   }
   ForEachTileRun(tiles_, tileColumns_, tileRows_, whole, kTileTouched, [&](const RectI& run, uint8_t* first) {
-    FillPixels(image, run, value);
+    StreamPixels(image, run, value);
     std::fill(first, first + (run.Right - run.Left + kTileWidth - 1) / kTileWidth, kTileKeyed);
   });
   touched_ = RectI{};
