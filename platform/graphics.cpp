@@ -22,6 +22,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -790,6 +792,83 @@ Status Surface::DrawBitmap(const Bitmap& source, const RectF& destination, const
   const QImage converted = scaled.format() == kFormat ? scaled : scaled.convertToFormat(kFormat);
   BlitKeyed(converted, 0, 0, dw, dh, *target_.image_, dx, dy);
   return Status::Ok;
+}
+
+Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
+  NoteChange();
+  if (!painter_) return Record(Status::InvalidParameter);
+  QImage& target = *target_.image_;
+  // Each copy clipped to both bitmaps, as BlitKeyed clips it.
+  struct Job {
+    const QImage* source;
+    int32_t sx, sy, w, h, dx, dy;
+  };
+  std::vector<Job> jobs;
+  jobs.reserve(copies.size());
+  bool invalid = false;
+  for (const KeyedCopy& c : copies) {
+    if (c.Source == nullptr || !c.Source->image_ || c.Source == &target_ || IsEmpty(c.Part)) {
+      invalid = true;
+      continue;
+    }
+    const QImage& source = *c.Source->image_;
+    Job j{&source, c.Part.Left, c.Part.Top, c.Part.Width(), c.Part.Height(), c.Part.Left + c.Dx, c.Part.Top + c.Dy};
+    Reach(QRectF(j.dx, j.dy, j.w, j.h));
+    const int32_t cutX = std::max({0, -j.sx, -j.dx}), cutY = std::max({0, -j.sy, -j.dy});
+    j.sx += cutX;
+    j.dx += cutX;
+    j.w -= cutX;
+    j.sy += cutY;
+    j.dy += cutY;
+    j.h -= cutY;
+    j.w = std::min({j.w, source.width() - j.sx, target.width() - j.dx});
+    j.h = std::min({j.h, source.height() - j.sy, target.height() - j.dy});
+    if (j.w > 0 && j.h > 0) jobs.push_back(j);
+  }
+  // Raw rows from here: no call on the target from two threads at once.
+  uchar* const bits = target.bits();
+  const qsizetype stride = target.bytesPerLine();
+  const auto copyRows = [&jobs, bits, stride](int32_t top, int32_t bottom) {
+    for (const Job& j : jobs) {
+      const uchar* const from = j.source->constBits();
+      const qsizetype fromStride = j.source->bytesPerLine();
+      for (int32_t y = std::max(j.dy, top); y < std::min(j.dy + j.h, bottom); ++y) {
+        CopyRowKeyed(reinterpret_cast<const uint32_t*>(from + fromStride * (j.sy + y - j.dy)) + j.sx,
+                     reinterpret_cast<uint32_t*>(bits + stride * y) + j.dx, j.w);
+      }
+    }
+  };
+  // The row that halves the pixels to copy.
+  const int32_t height = target.height();
+  std::vector<int64_t> perRow(static_cast<size_t>(height) + 1, 0);
+  int64_t total = 0;
+  for (const Job& j : jobs) {
+    perRow[static_cast<size_t>(j.dy)] += j.w;
+    perRow[static_cast<size_t>(j.dy + j.h)] -= j.w;
+    total += static_cast<int64_t>(j.w) * j.h;
+  }
+  // A thread of its own pays only for a composition of several full layers.
+  constexpr int64_t kSharedPixels = int64_t{4} << 20;
+  int32_t split = height;
+  if (total >= kSharedPixels) {
+    int64_t width = 0, done = 0;
+    for (int32_t y = 0; y < height && 2 * done < total; ++y) {
+      width += perRow[static_cast<size_t>(y)];
+      done += width;
+      split = y + 1;
+    }
+  }
+  std::thread helper;
+  if (split < height) {
+    try {
+      helper = std::thread(copyRows, split, height);
+    } catch (const std::system_error&) {
+      split = height;
+    }
+  }
+  copyRows(0, split);
+  if (helper.joinable()) helper.join();
+  return invalid ? Record(Status::InvalidParameter) : Status::Ok;
 }
 
 Status Surface::SetAntiAlias(bool on) {

@@ -154,6 +154,18 @@ public:
   // destination's (layer pixels are opaque, so there is nothing to blend).
   Status DrawBitmap(const Bitmap& source, const RectF& destination, const RectF& sourceRect, ColourKey key);
 
+  // Same-size copies with the black key (as DrawBitmap), one after the
+  // other: each source part goes to the same place shifted by (Dx, Dy). The
+  // rows of a large composition are shared out between two threads; every
+  // row still takes the copies in their order, so the pixels are those of
+  // the copies made one by one.
+  struct KeyedCopy {
+    const Bitmap* Source = nullptr;
+    RectI Part;
+    int32_t Dx = 0, Dy = 0;
+  };
+  Status DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies);
+
   Status SetAntiAlias(bool on);
   Status SetHalfPixelOffset(bool on);
   Status SetSmoothingMode(SmoothingMode mode);

@@ -69,6 +69,25 @@ void ComposeDrawn(platform::Surface& target, const platform::Bitmap& layer, cons
   }
 }
 
+// The copies ComposeDrawn makes without an offset, for one composition of
+// many layers.
+void AddDrawnParts(std::vector<platform::Surface::KeyedCopy>& copies, const platform::Bitmap& layer,
+                   const platform::Surface* drawn, const ::DrawArea& area, bool always) {
+  std::vector<platform::RectI> parts;
+  if (always) {
+    parts.push_back(platform::RectI{0, 0, static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height)});
+  } else if (drawn != nullptr) {
+    drawn->TouchedParts(parts);
+  }
+  for (const platform::RectI& p : parts) {
+    const platform::RectI part{std::max(p.Left, 0), std::max(p.Top, 0),
+                               std::min(p.Right, static_cast<int32_t>(area.Width)),
+                               std::min(p.Bottom, static_cast<int32_t>(area.Height))};
+    if (part.Right <= part.Left || part.Bottom <= part.Top) continue;
+    copies.push_back({&layer, part, 0, 0});
+  }
+}
+
 }  // namespace
 
 void ClearLayerBitmaps(COSMThread& layer) {
@@ -211,10 +230,8 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
 
   const uint32_t drawStart = platform::TickCount();
   DebugFramedText("Start of drawing objects");
-  target.FillRectangle(kBackgroundColour, Whole(area));
   if (!IsRectSet(ViewRect)) ViewRect = DefaultWorldRect();
   const bool always = ClearEveryBitmap;
-  ClearToKey(WorkGraphics.get(), area, always);
   {
     std::lock_guard<std::mutex> lock(FinishSignal->Mutex);
     FinishSignal->Finished = 0;  // no layer thread runs now
@@ -242,6 +259,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
     }
   }
   StartLayerThreads();
+  // The layer threads touch neither the picture nor the casings' bitmap:
+  // both are cleared while they draw.
+  target.FillRectangle(kBackgroundColour, Whole(area));
+  ClearToKey(WorkGraphics.get(), area, always);
 
   // Casings of layers that have finished are merged while others still draw,
   // in the order the layers finish. The wait ends as soon as a layer is done;
@@ -276,17 +297,20 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
   DebugFramedText("Start of drawing pictures");
 
   // Bottom to top: boundaries, every casing, the road fills in table order,
-  // then places; so every casing lies under every fill.
+  // then places; so every casing lies under every fill. One composition, so
+  // that its rows can be shared out.
+  std::vector<platform::Surface::KeyedCopy> copies;
   bool casingsDrawn = false;
   for (const auto& layer : Layers) {
     if (layer->Kind == kLayerObjects && !casingsDrawn) {
       casingsDrawn = true;
-      if (WorkImage) ComposeDrawn(target, *WorkImage, WorkGraphics.get(), area, always);
+      if (WorkImage) AddDrawnParts(copies, *WorkImage, WorkGraphics.get(), area, always);
     }
     if (layer->MergeState != 0 && layer->LayerImage) {
-      ComposeDrawn(target, *layer->LayerImage, layer->LayerGraphics.get(), area, always);
+      AddDrawnParts(copies, *layer->LayerImage, layer->LayerGraphics.get(), area, always);
     }
   }
+  if (!copies.empty()) target.DrawBitmapsKeyed(copies);
 
   FramedTiming("DrawPictures = %i ms", platform::TickCount() - picturesStart);
   FramedTiming("DrawTime = %i ms", platform::TickCount() - drawStart);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using platform::Argb;
@@ -132,6 +133,54 @@ TEST(Graphics, KeyedCopyOfLongRowsKeepsEveryPixelRight) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Large enough that the rows are shared out between two threads: the result
+// must be that of the same copies drawn one by one, overlaps, shifts past
+// the edges and a copy that cannot be made included.
+TEST(Graphics, KeyedCopiesInOneCallMatchTheCopiesOneByOne) {
+  constexpr int kW = 1400, kH = 1100;
+  std::vector<std::unique_ptr<Bitmap>> layers;
+  for (int l = 0; l < 3; ++l) {
+    layers.push_back(std::make_unique<Bitmap>(kW, kH));
+    Surface s(*layers.back());
+    s.FillRectangleI(kKey, 0, 0, kW, kH);
+    for (int r = 0; r < 60; ++r) {
+      const int x = (r * 211 + l * 97) % kW, y = (r * 137 + l * 53) % kH;
+      s.FillRectangleI(0xFF000000u | static_cast<Argb>((r + 1) * 0x030507 * (l + 1)), x, y, 40 + r * 13 % 300,
+                       30 + r * 7 % 200);
+    }
+  }
+  const std::vector<Surface::KeyedCopy> copies = {
+      {layers[0].get(), {0, 0, kW, kH}, 0, 0},
+      {layers[1].get(), {100, 50, 1300, 1000}, -130, 70},
+      {nullptr, {0, 0, 10, 10}, 0, 0},
+      {layers[0].get(), {600, 400, 900, 700}, 0, 0},
+      {layers[2].get(), {0, 0, kW, kH}, 25, -40},
+      {layers[1].get(), {0, 0, kW, kH}, 0, 0},
+  };
+  Bitmap together(kW, kH), oneByOne(kW, kH);
+  Surface a(together), b(oneByOne);
+  a.FillRectangleI(kBlue, 0, 0, kW, kH);
+  b.FillRectangleI(kBlue, 0, 0, kW, kH);
+  EXPECT_EQ(a.DrawBitmapsKeyed(copies), Status::InvalidParameter);
+  for (const Surface::KeyedCopy& c : copies) {
+    if (c.Source == nullptr) continue;
+    const RectF part{static_cast<float>(c.Part.Left), static_cast<float>(c.Part.Top),
+                     static_cast<float>(c.Part.Width()), static_cast<float>(c.Part.Height())};
+    b.DrawBitmap(*c.Source,
+                 RectF{part.X + static_cast<float>(c.Dx), part.Y + static_cast<float>(c.Dy), part.Width, part.Height},
+                 part, ColourKey::Black);
+  }
+  int wrong = 0, coloured = 0;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      wrong += together.Pixel(x, y) != oneByOne.Pixel(x, y);
+      coloured += oneByOne.Pixel(x, y) != kBlue;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(coloured, kW * kH / 4);  // the layers did cover much of it
 }
 
 TEST(Graphics, FailuresAreRecordedNotThrown) {
