@@ -844,7 +844,7 @@ Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
   int64_t total = 0;
   for (const Job& j : jobs) {
     perRow[static_cast<size_t>(j.dy)] += j.w;
-    perRow[static_cast<size_t>(j.dy + j.h)] -= j.w;
+    perRow[static_cast<size_t>(j.dy) + static_cast<size_t>(j.h)] -= j.w;
     total += static_cast<int64_t>(j.w) * j.h;
   }
   // A thread of its own pays only for a composition of several full layers.
