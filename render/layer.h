@@ -44,6 +44,10 @@ public:
   // How the drawing's thread clears the bitmaps before it draws (kClear*);
   // kClearNone when the pipeline did it or nothing is to be cleared.
   uint8_t ClearBeforeDrawing = 0;
+  // How long the last drawing of the layer took [ms], written by the thread
+  // that drew it before the layer is handed back; the next drawing starts
+  // the longest layers first.
+  uint32_t LastDrawMs = 0;
   std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
   std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
   int64_t CasingMaxSpan = 0;                  // kind 2: casings while the latitude span is at most this, 10^-7 degree

@@ -97,6 +97,7 @@ void ClearLayerBitmaps(COSMThread& layer) {
 }
 
 int LayerThreadMain(COSMThread* layer) {
+  const uint32_t start = platform::TickCount();
   if (layer->ClearBeforeDrawing != kClearNone) {
     ClearLayerBitmaps(*layer);
     layer->ClearBeforeDrawing = kClearNone;
@@ -109,6 +110,7 @@ int LayerThreadMain(COSMThread* layer) {
     case kLayerGps: RunGpsLayerDrawer(engine, *layer); break;
     default: break;
   }
+  layer->LastDrawMs = platform::TickCount() - start;
   // Publishes the layer's bitmaps to the thread that waits for it. Under the
   // lock, so the count of a drawing cannot land after the next drawing has
   // reset it; after it only the signal, which the engine keeps, is touched.
@@ -258,6 +260,10 @@ int CVUVErir::RunPipeline(platform::Surface& target, const ::DrawArea& area) {
       StartLayer(static_cast<int32_t>(i), layer.Kind, area, scale, layer.StyleGroup, layer.StyleClass);
     }
   }
+  // Longest first, by the last drawing, so that no long layer is left to
+  // draw alone at the end; the first drawing keeps the order above.
+  std::stable_sort(StartedLayers.begin(), StartedLayers.end(),
+                   [](const COSMThread* a, const COSMThread* b) { return a->LastDrawMs > b->LastDrawMs; });
   StartLayerThreads();
   // The layer threads touch neither the picture nor the casings' bitmap:
   // both are cleared while they draw.
