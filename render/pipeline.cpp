@@ -44,26 +44,34 @@ bool ClearToKey(platform::Surface* surface, const ::DrawArea& area, bool always)
   return touched.Width() > 0 && touched.Height() > 0;
 }
 
-// A keyed copy of the parts of a layer bitmap that may add to the picture,
-// to the same place shifted by the offset: what was drawn on it since its
-// clearing, within the area; the whole area for the reference drawing.
-// Elsewhere a copy with the key transparent would change nothing.
-void ComposeDrawn(platform::Surface& target, const platform::Bitmap& layer, const platform::Surface* drawn,
-                  const ::DrawArea& area, bool always, float dx = 0.0f, float dy = 0.0f) {
+// The parts of a layer bitmap that may add to the picture: what was drawn
+// on it since its clearing, within the area; the whole area for the
+// reference drawing. Elsewhere a copy with the key transparent would change
+// nothing.
+std::vector<platform::RectI> DrawnParts(const platform::Surface* drawn, const ::DrawArea& area, bool always) {
   std::vector<platform::RectI> parts;
   if (always) {
     parts.push_back(platform::RectI{0, 0, static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height)});
   } else if (drawn != nullptr) {
     drawn->TouchedParts(parts);
   }
+  std::vector<platform::RectI> kept;
   for (const platform::RectI& p : parts) {
-    const int32_t left = std::max(p.Left, 0);
-    const int32_t top = std::max(p.Top, 0);
-    const int32_t right = std::min(p.Right, static_cast<int32_t>(area.Width));
-    const int32_t bottom = std::min(p.Bottom, static_cast<int32_t>(area.Height));
-    if (right <= left || bottom <= top) continue;
-    const platform::RectF part{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
-                               static_cast<float>(bottom - top)};
+    const platform::RectI part{std::max(p.Left, 0), std::max(p.Top, 0),
+                               std::min(p.Right, static_cast<int32_t>(area.Width)),
+                               std::min(p.Bottom, static_cast<int32_t>(area.Height))};
+    if (part.Right > part.Left && part.Bottom > part.Top) kept.push_back(part);
+  }
+  return kept;
+}
+
+// A keyed copy of the drawn parts of a layer bitmap to the same place
+// shifted by the offset.
+void ComposeDrawn(platform::Surface& target, const platform::Bitmap& layer, const platform::Surface* drawn,
+                  const ::DrawArea& area, bool always, float dx = 0.0f, float dy = 0.0f) {
+  for (const platform::RectI& p : DrawnParts(drawn, area, always)) {
+    const platform::RectF part{static_cast<float>(p.Left), static_cast<float>(p.Top), static_cast<float>(p.Width()),
+                               static_cast<float>(p.Height())};
     target.DrawBitmap(layer, platform::RectF{part.X + dx, part.Y + dy, part.Width, part.Height}, part,
                       platform::ColourKey::Black);
   }
@@ -73,19 +81,7 @@ void ComposeDrawn(platform::Surface& target, const platform::Bitmap& layer, cons
 // many layers.
 void AddDrawnParts(std::vector<platform::Surface::KeyedCopy>& copies, const platform::Bitmap& layer,
                    const platform::Surface* drawn, const ::DrawArea& area, bool always) {
-  std::vector<platform::RectI> parts;
-  if (always) {
-    parts.push_back(platform::RectI{0, 0, static_cast<int32_t>(area.Width), static_cast<int32_t>(area.Height)});
-  } else if (drawn != nullptr) {
-    drawn->TouchedParts(parts);
-  }
-  for (const platform::RectI& p : parts) {
-    const platform::RectI part{std::max(p.Left, 0), std::max(p.Top, 0),
-                               std::min(p.Right, static_cast<int32_t>(area.Width)),
-                               std::min(p.Bottom, static_cast<int32_t>(area.Height))};
-    if (part.Right <= part.Left || part.Bottom <= part.Top) continue;
-    copies.push_back({&layer, part, 0, 0});
-  }
+  for (const platform::RectI& part : DrawnParts(drawn, area, always)) copies.push_back({&layer, part, 0, 0});
 }
 
 }  // namespace
