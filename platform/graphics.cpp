@@ -91,41 +91,50 @@ void CopyRowKeyed(const uint32_t* src, uint32_t* dst, int32_t n) {
   copy(src, dst, n);
 }
 
+// A same-size copy of source pixels (sx, sy, w, h) to (dx, dy), clipped to
+// both images. False when nothing is left.
+struct CopyRect {
+  int32_t sx, sy, w, h, dx, dy;
+};
+bool ClipCopy(const QImage& src, const QImage& dst, CopyRect& r) {
+  // Clip against the source.
+  if (r.sx < 0) {
+    r.w += r.sx;
+    r.dx -= r.sx;
+    r.sx = 0;
+  }
+  if (r.sy < 0) {
+    r.h += r.sy;
+    r.dy -= r.sy;
+    r.sy = 0;
+  }
+  r.w = std::min(r.w, src.width() - r.sx);
+  r.h = std::min(r.h, src.height() - r.sy);
+  // Clip against the destination.
+  if (r.dx < 0) {
+    r.w += r.dx;
+    r.sx -= r.dx;
+    r.dx = 0;
+  }
+  if (r.dy < 0) {
+    r.h += r.dy;
+    r.sy -= r.dy;
+    r.dy = 0;
+  }
+  r.w = std::min(r.w, dst.width() - r.dx);
+  r.h = std::min(r.h, dst.height() - r.dy);
+  return r.w > 0 && r.h > 0;
+}
+
 // Same-size keyed copy of source pixels (sx, sy, w, h) to (dx, dy), clipped
 // to both images.
 void BlitKeyed(const QImage& src, int32_t sx, int32_t sy, int32_t w, int32_t h, QImage& dst, int32_t dx, int32_t dy) {
-  // Clip against the source.
-  if (sx < 0) {
-    w += sx;
-    dx -= sx;
-    sx = 0;
-  }
-  if (sy < 0) {
-    h += sy;
-    dy -= sy;
-    sy = 0;
-  }
-  w = std::min(w, src.width() - sx);
-  h = std::min(h, src.height() - sy);
-  // Clip against the destination.
-  if (dx < 0) {
-    w += dx;
-    sx -= dx;
-    dx = 0;
-  }
-  if (dy < 0) {
-    h += dy;
-    sy -= dy;
-    dy = 0;
-  }
-  w = std::min(w, dst.width() - dx);
-  h = std::min(h, dst.height() - dy);
-  if (w <= 0 || h <= 0) return;
-
-  for (int32_t row = 0; row < h; ++row) {
-    const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(sy + row)) + sx;
-    auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(dy + row)) + dx;
-    CopyRowKeyed(s, d, w);
+  CopyRect r{sx, sy, w, h, dx, dy};
+  if (!ClipCopy(src, dst, r)) return;
+  for (int32_t row = 0; row < r.h; ++row) {
+    const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(r.sy + row)) + r.sx;
+    auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(r.dy + row)) + r.dx;
+    CopyRowKeyed(s, d, r.w);
   }
 }
 
@@ -801,7 +810,7 @@ Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
   // Each copy clipped to both bitmaps, as BlitKeyed clips it.
   struct Job {
     const QImage* source;
-    int32_t sx, sy, w, h, dx, dy;
+    CopyRect r;
   };
   std::vector<Job> jobs;
   jobs.reserve(copies.size());
@@ -811,19 +820,10 @@ Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
       invalid = true;
       continue;
     }
-    const QImage& source = *c.Source->image_;
-    Job j{&source, c.Part.Left, c.Part.Top, c.Part.Width(), c.Part.Height(), c.Part.Left + c.Dx, c.Part.Top + c.Dy};
-    Reach(QRectF(j.dx, j.dy, j.w, j.h));
-    const int32_t cutX = std::max({0, -j.sx, -j.dx}), cutY = std::max({0, -j.sy, -j.dy});
-    j.sx += cutX;
-    j.dx += cutX;
-    j.w -= cutX;
-    j.sy += cutY;
-    j.dy += cutY;
-    j.h -= cutY;
-    j.w = std::min({j.w, source.width() - j.sx, target.width() - j.dx});
-    j.h = std::min({j.h, source.height() - j.sy, target.height() - j.dy});
-    if (j.w > 0 && j.h > 0) jobs.push_back(j);
+    Job j{c.Source->image_.get(),
+          {c.Part.Left, c.Part.Top, c.Part.Width(), c.Part.Height(), c.Part.Left + c.Dx, c.Part.Top + c.Dy}};
+    Reach(QRectF(j.r.dx, j.r.dy, j.r.w, j.r.h));
+    if (ClipCopy(*j.source, target, j.r)) jobs.push_back(j);
   }
   // Raw rows from here: no call on the target from two threads at once.
   uchar* const bits = target.bits();
@@ -832,9 +832,9 @@ Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
     for (const Job& j : jobs) {
       const uchar* const from = j.source->constBits();
       const qsizetype fromStride = j.source->bytesPerLine();
-      for (int32_t y = std::max(j.dy, top); y < std::min(j.dy + j.h, bottom); ++y) {
-        CopyRowKeyed(reinterpret_cast<const uint32_t*>(from + fromStride * (j.sy + y - j.dy)) + j.sx,
-                     reinterpret_cast<uint32_t*>(bits + stride * y) + j.dx, j.w);
+      for (int32_t y = std::max(j.r.dy, top); y < std::min(j.r.dy + j.r.h, bottom); ++y) {
+        CopyRowKeyed(reinterpret_cast<const uint32_t*>(from + fromStride * (j.r.sy + y - j.r.dy)) + j.r.sx,
+                     reinterpret_cast<uint32_t*>(bits + stride * y) + j.r.dx, j.r.w);
       }
     }
   };
@@ -843,9 +843,9 @@ Status Surface::DrawBitmapsKeyed(const std::vector<KeyedCopy>& copies) {
   std::vector<int64_t> perRow(static_cast<size_t>(height) + 1, 0);
   int64_t total = 0;
   for (const Job& j : jobs) {
-    perRow[static_cast<size_t>(j.dy)] += j.w;
-    perRow[static_cast<size_t>(j.dy) + static_cast<size_t>(j.h)] -= j.w;
-    total += static_cast<int64_t>(j.w) * j.h;
+    perRow[static_cast<size_t>(j.r.dy)] += j.r.w;
+    perRow[static_cast<size_t>(j.r.dy) + static_cast<size_t>(j.r.h)] -= j.r.w;
+    total += static_cast<int64_t>(j.r.w) * j.r.h;
   }
   // A thread of its own pays only for a composition of several full layers.
   constexpr int64_t kSharedPixels = int64_t{4} << 20;
