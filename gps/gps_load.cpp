@@ -346,12 +346,14 @@ public:
   // '<' on, 0 when the reader would not take it so.
   size_t ReadChild(const char* bytes, size_t count) {
     if (count < 2) return 0;
-    auto point = std::make_unique<COSMGPS>();
-    size_t used = ReadPlainTrackPoint(bytes + 1, count - 1, *point);
-    if (used > 0) {
-      AddPoint(std::move(point));
-    } else {
-      point.reset();
+    size_t used = 0;
+    // A record is made only for what starts as a track point.
+    if (count > 4 && std::memcmp(bytes + 1, "wpt ", 4) == 0) {
+      auto point = std::make_unique<COSMGPS>();
+      used = ReadPlainTrackPoint(bytes + 1, count - 1, *point);
+      if (used > 0) AddPoint(std::move(point));
+    }
+    if (used == 0) {
       used = ScanFlatChild(bytes + 1, count - 1, name_, element_, children_);
       if (used == 0) return 0;
       TakeFlat(element_);
