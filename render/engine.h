@@ -102,6 +102,9 @@ public:
   // Clears and composes every bitmap on every drawing, as a reference for
   // the drawing that skips blank ones (the pixels must not differ).
   bool ClearEveryBitmap = false;
+  // Strokes every casing, also those their own fill hides, as a reference
+  // for the drawing that leaves them out (the pixels must not differ).
+  bool StrokeEveryCasing = false;
 
   // Loading progress for the progress bar; the window reads them while the
   // loader writes, and a stale value only moves the bar a little.

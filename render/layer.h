@@ -50,8 +50,11 @@ public:
   uint32_t LastDrawMs = 0;
   std::unique_ptr<platform::Bitmap> CasingImage;      // kind 2 only
   std::unique_ptr<platform::Surface> CasingGraphics;  // kind 2 only
-  int64_t CasingMaxSpan = 0;                  // kind 2: casings while the latitude span is at most this, 10^-7 degree
-  platform::Argb CasingColour = 0;            // kind 2
+  int64_t CasingMaxSpan = 0;        // kind 2: casings while the latitude span is at most this, 10^-7 degree
+  platform::Argb CasingColour = 0;  // kind 2
+  // kind 2: false leaves out the casings that the layer's own fill hides in
+  // every pixel; set for each drawing by the pipeline.
+  bool StrokeEveryCasing = true;
   int32_t MergeState = 0;                     // 0 not drawn, 1 drawn and not merged, -1 casing merged
   LayerFinishSignal* FinishSignal = nullptr;  // the waiting pipeline's, set before the thread starts
 };

@@ -34,6 +34,19 @@ constexpr float kWidestLabel = 16384.0f;
 // its sans-serif family in place of a missing one.
 constexpr const char* kLabelFamilies[] = {"Calibri", "Arial", "Microsoft Sans Serif"};
 
+// Whether strokes in this fill colour hide a casing of the same pen in every
+// pixel of the picture. Every casing lies under every fill, so only a fill
+// pixel that shows the key could let its casing through. An opaque fill is
+// the key nowhere, nor where a label's antialiased text blends into it as
+// long as one channel of the fill is at least the text's grey: the blend
+// stays between the two in every channel.
+bool FillHidesCasing(platform::Argb fill) {
+  constexpr uint32_t kTextGrey = kLabelColour & 0xFFu;
+  static_assert(kLabelColour == (0xFF000000u | kTextGrey * 0x010101u) && kTextGrey > 1u);
+  const uint32_t brightest = std::max({(fill >> 16) & 0xFFu, (fill >> 8) & 0xFFu, fill & 0xFFu});
+  return (fill >> 24) == 0xFFu && brightest >= kTextGrey;
+}
+
 platform::PointF Project(const ScreenProjection& projection, int32_t lon, int32_t lat) {
   const PixelPointF p = projection.Apply(static_cast<double>(lon), static_cast<double>(lat));
   return platform::PointF{p.X, p.Y};
@@ -196,6 +209,12 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
                                   : nullptr;
   const bool labelled = layer.LineWidth > kLabelLineWidth;
   const bool split = !layer.IndexParts.empty();
+  // A casing stroked with its fill's pen is covered by that fill pixel for
+  // pixel; with a fill that hides it, stroking it would change no pixel of
+  // the picture, and is half of the layer's work. A failed fill keeps its
+  // casing.
+  const bool hiddenCasings = casing != nullptr && !layer.StrokeEveryCasing && FillHidesCasing(layer.Colour1);
+  const bool smallFillsHide = hiddenCasings && (!split || layer.LineWidth == kFixedStrokeWidth);
   int64_t drawn = 0;
 
   const IndexScanCounts counts = ForEachIndexRecord(layer, areaRect, [&](const ObjectIndexRecord& record) {
@@ -213,8 +232,10 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
         points[i] = Project(projection, ObjectPointLon(bytes, i), ObjectPointLat(bytes, i));
       }
       const auto count = static_cast<int32_t>(n);
-      StrokePolyline(fill, points.get(), count, layer.Colour1, layer.LineWidth, false);
-      if (casing) StrokePolyline(*casing, points.get(), count, layer.CasingColour, layer.LineWidth, false);
+      const int filled = StrokePolyline(fill, points.get(), count, layer.Colour1, layer.LineWidth, false);
+      if (casing && (!hiddenCasings || filled != 0)) {
+        StrokePolyline(*casing, points.get(), count, layer.CasingColour, layer.LineWidth, false);
+      }
       if (labelled) {
         try {
           std::string name = LookUpObjectName(layer, record.ObjectId);
@@ -237,8 +258,10 @@ int DrawMapObjects(CVUVErir& engine, COSMThread& layer) try {
       // last, which keeps the road network connected at small scales.
       points[0] = Project(projection, ObjectPointLon(bytes, 0), ObjectPointLat(bytes, 0));
       points[1] = Project(projection, ObjectPointLon(bytes, n - 1), ObjectPointLat(bytes, n - 1));
-      StrokePolyline(fill, points.get(), 2, layer.Colour1, layer.LineWidth, split);
-      if (casing) StrokePolyline(*casing, points.get(), 2, layer.CasingColour, layer.LineWidth, false);
+      const int filled = StrokePolyline(fill, points.get(), 2, layer.Colour1, layer.LineWidth, split);
+      if (casing && (!smallFillsHide || filled != 0)) {
+        StrokePolyline(*casing, points.get(), 2, layer.CasingColour, layer.LineWidth, false);
+      }
     }
     ++drawn;
   });

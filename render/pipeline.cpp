@@ -344,6 +344,7 @@ int CVUVErir::StartLayer(int32_t index, int32_t kind, const ::DrawArea& area, fl
     layer.ClearBeforeDrawing = kClearNone;
   }
   layer.MergeState = 0;
+  layer.StrokeEveryCasing = StrokeEveryCasing;
   layer.FinishSignal = FinishSignal.get();
 
   switch (kind) {

@@ -251,6 +251,49 @@ TEST(DrawMapObjects, CasingsOnlyWhileTheSpanIsWithinTheCasingLimit) {
   }
 }
 
+TEST(DrawMapObjects, CasingsHiddenByTheFillAreLeftOutOnlyWhenAsked) {
+  // Left out only where the fill covers the casing pixel for pixel and can
+  // never show the key: an opaque colour not near black, the same pen.
+  struct Row {
+    const char* what;
+    Argb fill;
+    bool split;
+    float lineWidth;
+    bool largeCasing, smallCasing;  // stroked?
+  };
+  const Row rows[] = {
+      {"opaque light fill", kFill, false, 9.0f, false, false},
+      {"translucent fill", 0x80E98F9F, false, 9.0f, true, true},
+      {"near-black fill", 0xFF0C0C0C, false, 9.0f, true, true},
+      {"split index, small fill wider than its casing", kFill, true, 9.0f, false, true},
+      {"split index, small fill as wide as its casing", kFill, true, 2.0f, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Scene scene;
+    scene.layer.StrokeEveryCasing = false;
+    scene.layer.Colour1 = row.fill;
+    scene.layer.LineWidth = row.lineWidth;
+    MapWriter map;
+    map.AddObject(1, {{20, 50}, {80, 50}});    // large object
+    map.AddObject(2, {{120, 50}, {123, 52}});  // small object
+    map.Write(scene.Base());
+    if (row.split) {
+      auto part = std::make_unique<COSMThreadObj>();
+      part->PartPath = scene.Base() + ".si5pa";
+      WriteFileBytes(part->PartPath, map.IndexBytes());
+      part->PartSize = static_cast<int64_t>(map.IndexBytes().size());
+      scene.layer.IndexParts.push_back(std::move(part));
+    }
+    scene.Draw();
+
+    const Bitmap& casing = *scene.layer.CasingImage;
+    EXPECT_EQ(Near(casing, 50, 50, 1, kCasing), row.largeCasing);
+    EXPECT_EQ(Near(casing, 121, 51, 1, kCasing), row.smallCasing);
+    EXPECT_FALSE(AllKey(*scene.layer.LayerImage));
+  }
+}
+
 TEST(DrawMapObjects, MissingFilesLeaveTheBitmapsUntouched) {
   struct Row {
     const char* what;

@@ -1,8 +1,9 @@
-// The drawing that clears and composes only what layers touched, and wakes on
-// finished layers, must give the same pixels as the drawing that clears and
-// composes every bitmap whole, frame after frame, while views and the window
-// size change which layers draw where; and a view must look the same
-// whatever was drawn before it.
+// The drawing that clears and composes only what layers touched, wakes on
+// finished layers and leaves out the casings their fills hide, must give the
+// same pixels as the drawing that clears and composes every bitmap whole and
+// strokes every casing, frame after frame, while views and the window size
+// change which layers draw where; and a view must look the same whatever was
+// drawn before it.
 #include "platform/graphics.h"
 #include "render/engine.h"
 #include "render/layer.h"
@@ -68,10 +69,11 @@ private:
 };
 
 // Two engines on the set: one clears and composes only what layers touched,
-// the other every bitmap whole.
+// the other every bitmap whole, with every casing.
 struct BothWays {
   explicit BothWays(const SampleSet& set) {
     whole.ClearEveryBitmap = true;
+    whole.StrokeEveryCasing = true;
     set.Load(touched);
     set.Load(whole);
   }

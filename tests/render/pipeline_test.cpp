@@ -103,6 +103,7 @@ TEST_F(PipelineTest, SpanDecidesWhichLayersAndCasingsAreDrawn) {
     SCOPED_TRACE(row.span);
     WriteRoads(row.span);
     CVUVErir engine;
+    engine.StrokeEveryCasing = true;  // the fills here would hide them all
     Load(engine, row.span);
     platform::Bitmap picture(kMapWidth, kMapHeight);
     platform::Surface surface(picture);
@@ -146,6 +147,31 @@ TEST_F(PipelineTest, LabelsOnlyAboveFivePixelLineWidth) {
       for (int x = kMarginX + 80; x <= kMarginX + 120; ++x) dark = dark || IsDark(picture.Pixel(x, y));
     }
     EXPECT_EQ(dark, row.labelled);
+  }
+}
+
+TEST_F(PipelineTest, CasingsHiddenByTheirFillsAreLeftOutWithoutChangingAPixel) {
+  // With the motorway's label on its road (large enough for glyph pixels in
+  // the full text colour) and without.
+  for (const int64_t span : {2000, 1000000}) {
+    SCOPED_TRACE(span);
+    WriteRoads(span, "A1");
+    platform::Bitmap every(kMapWidth, kMapHeight), hidden(kMapWidth, kMapHeight);
+    for (const bool strokeEvery : {true, false}) {
+      CVUVErir engine;
+      engine.StrokeEveryCasing = strokeEvery;
+      Load(engine, span);
+      platform::Surface surface(strokeEvery ? every : hidden);
+      ASSERT_EQ(engine.ComposeMap(surface, {0, 0, kMapWidth, kMapHeight}), 0);
+      // The motorway's casing is stroked only when every one is.
+      const COSMThread& motorway = *engine.Layers[22];
+      EXPECT_EQ(ColourNear(*motorway.CasingImage, 60, 50, 0xFF303030), strokeEvery);
+    }
+    int differing = 0;
+    for (int y = 0; y < kMapHeight; ++y) {
+      for (int x = 0; x < kMapWidth; ++x) differing += every.Pixel(x, y) != hidden.Pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 
