@@ -131,6 +131,12 @@ void CompareParts(const std::string& bytes) {
   for (size_t i = 0; i < whole.Drivers.size(); ++i) {
     if (*whole.Drivers[i] != *parts.Drivers[i]) std::abort();
   }
+  // The day list made while reading, against one made from the points.
+  if (one == GpsFileStatus::Loaded) {
+    const GpsRecordList read = std::move(parts.Days);
+    RebuildDayList(parts);
+    if (!SameRecords(read, parts.Days) || !SameRecords(whole.Days, parts.Days)) std::abort();
+  }
 }
 
 }  // namespace

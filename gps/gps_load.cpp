@@ -311,6 +311,83 @@ size_t ReadPlainTrackPoint(const char* bytes, size_t count, COSMGPS& record) {
   }
 }
 
+// The runs of points of one day, in point order: the first ten bytes of a
+// time stamp name its day (all of a shorter one). Kept while points are
+// read, where their names are at hand, instead of walking a million records
+// again afterwards.
+class DayRuns {
+public:
+  void Add(std::string_view name, size_t index) {
+    const size_t size = std::min(name.size(), kDayKeyBytes);
+    if (!runs_.empty() && Same(runs_.back(), name.data(), size)) {
+      runs_.back().last = index;
+      return;
+    }
+    Run run;
+    std::memcpy(run.key, name.data(), size);
+    run.size = size;
+    run.first = run.last = index;
+    runs_.push_back(run);
+  }
+
+  // The runs of points that follow `offset` points counted here.
+  void Append(const DayRuns& later, size_t offset) {
+    for (Run run : later.runs_) {
+      run.first += offset;
+      run.last += offset;
+      if (!runs_.empty() && Same(runs_.back(), run.key, run.size)) {
+        runs_.back().last = run.last;
+      } else {
+        runs_.push_back(run);
+      }
+    }
+  }
+
+  void Clear() { runs_.clear(); }
+
+  // The day list of `count` points: "alle Tage" over all of them, then one
+  // entry per run. A first run whose key is that very text counts as part
+  // of it, as a walk that starts with "alle Tage" as its last day finds.
+  GpsRecordList DayList(size_t count) const {
+    GpsRecordList days;
+    days.reserve(runs_.size() + 1);
+    auto all = std::make_unique<COSMGPS>();
+    all->Name = kAllDays;
+    all->Lon = 0;
+    all->Lat = static_cast<int32_t>(count) - 1;
+    days.push_back(std::move(all));
+    size_t r = 0;
+    if (!runs_.empty() && std::string_view(runs_[0].key, runs_[0].size) == kAllDays) {
+      days[0]->Lat = static_cast<int32_t>(runs_[0].last);
+      r = 1;
+    }
+    for (; r < runs_.size(); ++r) {
+      auto day = std::make_unique<COSMGPS>();
+      day->Lon = static_cast<int32_t>(runs_[r].first);
+      day->Lat = static_cast<int32_t>(runs_[r].last);
+      day->Name = std::string_view(runs_[r].key, runs_[r].size);
+      days.push_back(std::move(day));
+    }
+    return days;
+  }
+
+private:
+  struct Run {
+    char key[kDayKeyBytes] = {};
+    size_t size = 0;
+    size_t first = 0;
+    size_t last = 0;
+  };
+
+  // Nearly every key is a full date: ten bytes compared in two loads.
+  static bool Same(const Run& run, const char* key, size_t size) {
+    if (run.size != size) return false;
+    return size == kDayKeyBytes ? std::memcmp(run.key, key, kDayKeyBytes) == 0 : std::memcmp(run.key, key, size) == 0;
+  }
+
+  std::vector<Run> runs_;
+};
+
 // The children of the document element, converted as they are read so a
 // huge file is never held as a tree.
 class GpsCollector : public CXMLChildSink {
@@ -364,6 +441,8 @@ public:
   // Appends what another collector read from the bytes that follow those
   // read here, as if this one had read them itself.
   void Append(GpsCollector& later) {
+    days.Append(later.days, points.size());
+    later.days.Clear();
     points.insert(points.end(), std::make_move_iterator(later.points.begin()),
                   std::make_move_iterator(later.points.end()));
     locations.insert(locations.end(), std::make_move_iterator(later.locations.begin()),
@@ -380,10 +459,12 @@ public:
   GpsRecordList points;
   GpsRecordList locations;
   std::vector<std::unique_ptr<std::string>> drivers;
+  DayRuns days;  // of points
 
 private:
   void AddPoint(std::unique_ptr<COSMGPS> point) {
     const std::string_view driver = point->Driver;
+    days.Add(point->Name, points.size());
     points.push_back(std::move(point));
     if (!IsKnownDriver(driver)) AddDriver(std::make_unique<std::string>(driver));
   }
@@ -686,9 +767,13 @@ GpsFileStatus TakeDocument(const CXMLParse& document, GpsCollector& collector, C
   // A document element without its end is a file cut short (a copy or an
   // export that stopped): its points would be a plausible but wrong track.
   if (document.Root.Children[1]->Closed == 0) return GpsFileStatus::Incomplete;
+  // Made first: should memory run out here, the lists stay as they were.
+  GpsRecordList days = collector.days.DayList(collector.points.size());
   data.GpsPoints = std::move(collector.points);
   data.Locations = std::move(collector.locations);
   data.Drivers = std::move(collector.drivers);
+  data.Days = std::move(days);
+  ++data.Revision;
   return GpsFileStatus::Loaded;
 }
 
@@ -754,7 +839,8 @@ GpsFileStatus ReadGpsFile(CVUVErir& engine) {
       status = GpsFileStatus::Unreadable;
     }
     data.LastRead = status;
-    RebuildDayList(data);
+    // A file taken comes with its day list.
+    if (status != GpsFileStatus::Loaded) RebuildDayList(data);
     if (status == GpsFileStatus::Loaded) ResetSelections(data);
   } catch (const std::bad_alloc&) {
     // Out of memory: the lists keep what they held; the day list may be
@@ -797,35 +883,10 @@ std::string GpsLayerNotice(const CVUVErir& mainEngine) {
 int RebuildDayList(CVUVErir& engine) { return RebuildDayList(GpsDataOf(engine)); }
 
 int RebuildDayList(CGpsEngineData& data) {
-  ++data.Revision;
-  data.Days.clear();
-  auto all = std::make_unique<COSMGPS>();
-  all->Name = kAllDays;
-  all->Lon = 0;
-  all->Lat = static_cast<int32_t>(data.GpsPoints.size()) - 1;
-  data.Days.push_back(std::move(all));
-  // The entries are records of their own, so the view of the last one's
-  // name stays valid while the list grows.
-  COSMGPS* last = data.Days.back().get();
-  std::string_view lastKey = last->Name;
-  for (size_t i = 0; i < data.GpsPoints.size(); ++i) {
-    const std::string_view name = data.GpsPoints[i]->Name;
-    const std::string_view key = name.size() > kDayKeyBytes ? name.substr(0, kDayKeyBytes) : name;
-    // Nearly every key is a full date: ten bytes compared in two loads.
-    const bool same = key.size() == kDayKeyBytes && lastKey.size() == kDayKeyBytes
-                          ? std::memcmp(key.data(), lastKey.data(), kDayKeyBytes) == 0
-                          : key == lastKey;
-    if (!same) {
-      auto day = std::make_unique<COSMGPS>();
-      day->Lon = day->Lat = static_cast<int32_t>(i);
-      day->Name = key;
-      data.Days.push_back(std::move(day));
-      last = data.Days.back().get();
-      lastKey = last->Name;
-    } else {
-      last->Lat = static_cast<int32_t>(i);
-    }
-  }
+  ++data.Revision;  // first: the lists have changed, even should this fail
+  DayRuns runs;
+  for (size_t i = 0; i < data.GpsPoints.size(); ++i) runs.Add(data.GpsPoints[i]->Name, i);
+  data.Days = runs.DayList(data.GpsPoints.size());
   return 0;
 }
 

@@ -184,7 +184,8 @@ Lists SplitRead(const std::string& path, int parts, bool inMemory) {
     out.status = inMemory ? ReadGpsBytes(bytes, parts, data) : ReadGpsFileInParts(path, parts, data);
   }
   out.notice = GpsFileNotice(out.status, path);
-  RebuildDayList(data);
+  // A file taken comes with the day list its read made.
+  if (out.status != GpsFileStatus::Loaded) RebuildDayList(data);
   for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
   for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
   for (const auto& p : data.Days) out.days.push_back(Plain(*p));
@@ -260,10 +261,20 @@ std::string GeneratedDocument(std::mt19937& random, int points) {
                            "0.1",
                            "1.",
                            "-0"};
-  const char* texts[] = {
-      "01.02.2024 08:00:00", "02.02.2024 10:00:00", "01.02.2024", "Fahrer 1", "Fahrer 1 ", "J\xFCrgen M\xFCller",
-      "Fahrerin Anna",       "Fahrerin Anja",       " x ",        "a&amp;b",  "",          "100000",
-      "\n  padded\n"};
+  const char* texts[] = {"01.02.2024 08:00:00",
+                         "02.02.2024 10:00:00",
+                         "01.02.2024",
+                         "Fahrer 1",
+                         "Fahrer 1 ",
+                         "J\xFCrgen M\xFCller",
+                         "Fahrerin Anna",
+                         "Fahrerin Anja",
+                         " x ",
+                         "a&amp;b",
+                         "",
+                         "100000",
+                         "\n  padded\n",
+                         "alle Tage"};
   std::string doc;
   if (pick(8) != 0) doc += "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
   if (pick(6) == 0) doc += "<!-- written by a test -->\n";
