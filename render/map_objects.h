@@ -45,7 +45,9 @@ int DrawStreetLabel(platform::Surface& surface, const COSMStreetName& label);
 // Draws the layer's objects in the view of `engine` (the layer's own engine,
 // which holds the view copy) into the layer's LayerGraphics and, while the
 // view's latitude span is at most CasingMaxSpan, their casings into
-// CasingGraphics; then the street labels when LineWidth exceeds 5.0 px.
+// CasingGraphics (unless StrokeEveryCasing is false, those the fill hides
+// pixel for pixel are left out); then the street labels when LineWidth
+// exceeds 5.0 px.
 // Writes one timing line to the debug output. Runs in the layer's worker
 // thread and touches nothing but the layer's surfaces. A missing data file,
 // a missing index without index parts, a view without extent or a failed
