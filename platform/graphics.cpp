@@ -96,31 +96,23 @@ void CopyRowKeyed(const uint32_t* src, uint32_t* dst, int32_t n) {
 struct CopyRect {
   int32_t sx, sy, w, h, dx, dy;
 };
+
+// Along one axis: moves a start before 0 up to 0, and the other side's
+// start and the length with it.
+void ClipStart(int32_t& start, int32_t& other, int32_t& length) {
+  if (start >= 0) return;
+  length += start;
+  other -= start;
+  start = 0;
+}
+
 bool ClipCopy(const QImage& src, const QImage& dst, CopyRect& r) {
-  // Clip against the source.
-  if (r.sx < 0) {
-    r.w += r.sx;
-    r.dx -= r.sx;
-    r.sx = 0;
-  }
-  if (r.sy < 0) {
-    r.h += r.sy;
-    r.dy -= r.sy;
-    r.sy = 0;
-  }
+  ClipStart(r.sx, r.dx, r.w);
+  ClipStart(r.sy, r.dy, r.h);
   r.w = std::min(r.w, src.width() - r.sx);
   r.h = std::min(r.h, src.height() - r.sy);
-  // Clip against the destination.
-  if (r.dx < 0) {
-    r.w += r.dx;
-    r.sx -= r.dx;
-    r.dx = 0;
-  }
-  if (r.dy < 0) {
-    r.h += r.dy;
-    r.sy -= r.dy;
-    r.dy = 0;
-  }
+  ClipStart(r.dx, r.sx, r.w);
+  ClipStart(r.dy, r.sy, r.h);
   r.w = std::min(r.w, dst.width() - r.dx);
   r.h = std::min(r.h, dst.height() - r.dy);
   return r.w > 0 && r.h > 0;
