@@ -839,9 +839,13 @@ GpsFileStatus ReadGpsFile(CVUVErir& engine) {
       status = GpsFileStatus::Unreadable;
     }
     data.LastRead = status;
-    // A file taken comes with its day list.
-    if (status != GpsFileStatus::Loaded) RebuildDayList(data);
-    if (status == GpsFileStatus::Loaded) ResetSelections(data);
+    // A file taken comes with its day list; otherwise the list is rebuilt
+    // from the points kept.
+    if (status == GpsFileStatus::Loaded) {
+      ResetSelections(data);
+    } else {
+      RebuildDayList(data);
+    }
   } catch (const std::bad_alloc&) {
     // Out of memory: the lists keep what they held; the day list may be
     // short and is rebuilt by the next load.
