@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -499,6 +500,11 @@ struct Surface::State {
   // Glyph outlines of texts laid out at the origin, for one font and format.
   QString outlineKey;
   std::unordered_map<std::u16string, QPainterPath> outlines;
+  // The bounds of single glyph outlines at the origin in one font's own
+  // face, and whether that face's glyphs are outlines at all.
+  QString glyphFontKey;
+  bool glyphBoxesUsable = false;
+  std::unordered_map<quint32, QRectF> glyphBoxes;
 };
 
 Surface::Surface(Bitmap& target) : target_(target) {
@@ -1226,6 +1232,93 @@ Status Surface::MeasureStringOutline(const std::u16string& text, const Font& fon
     return Record(Status::OutOfMemory);
   }
   return Status::Ok;
+}
+
+namespace {
+
+// How far a glyph box made from a glyph's own outline may lie from the same
+// glyph's box inside a text's outline: positions there are rounded to 1/64 px.
+constexpr double kGlyphBoxSlack = 0.1;
+
+}  // namespace
+
+bool Surface::InnerStringOutlineBounds(const std::u16string& text, const Font& font, const RectF& layout,
+                                       const StringFormat& format, RectF& inner) {
+  inner = RectF{layout.X, layout.Y, 0, 0};
+  if (!painter_ || !font.IsValid() || !ValidRect(layout) || !ValidFormat(format)) return false;
+  State& st = *state_;
+  if (st.world.type() > QTransform::TxScale) return false;
+  if (text.empty() || text.find_first_of(u"\r\n") != std::u16string::npos) return false;
+  try {
+    const Font::Impl& f = *font.impl_;
+    // Laid out as OutlineOf lays it out: at the origin, then moved, for an
+    // empty layout rectangle.
+    const bool atOrigin = layout.Width == 0 && layout.Height == 0;
+    const TextBlock block = LayOutText(text, {f.font, f.sizePoints, f.lineSpacingEm}, *target_.image_,
+                                       atOrigin ? RectF{} : layout, format);
+    if (block.lines.size() != 1) return false;
+    const TextLine& line = block.lines[0];
+    // The glyphs and positions QPainterPath::addText takes: a layout of the
+    // line in the font alone, in the line's own direction.
+    QTextLayout shaped(line.text, f.font);
+    QTextOption option = shaped.textOption();
+    option.setTextDirection(line.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    shaped.setTextOption(option);
+    shaped.beginLayout();
+    const QTextLine laid = shaped.createLine();
+    shaped.endLayout();
+    if (!laid.isValid()) return false;
+    const double dx = line.baseline.x() - laid.x() + (atOrigin ? layout.X : 0.0);
+    const double dy = line.baseline.y() - (laid.y() + laid.ascent()) + (atOrigin ? layout.Y : 0.0);
+
+    // Only glyphs of the font's own face, and only a face of outlines (a
+    // font too small for a face has boxes drawn in its place); glyphs from
+    // a fallback face send the text to the full measure.
+    const QRawFont face = QRawFont::fromFont(f.font);
+    const QString key = f.font.key();
+    if (key != st.glyphFontKey || st.glyphBoxes.size() > 65536) {
+      st.glyphBoxes.clear();
+      st.glyphFontKey = key;
+      st.glyphBoxesUsable = face.isValid() && !face.fontTable("head").isEmpty();
+    }
+    if (!st.glyphBoxesUsable) return false;
+    bool any = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    for (const QGlyphRun& run : laid.glyphRuns()) {
+      if (run.rawFont() != face) return false;
+      const QList<quint32> glyphs = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        auto it = st.glyphBoxes.find(glyphs[i]);
+        if (it == st.glyphBoxes.end()) {
+          it = st.glyphBoxes.emplace(glyphs[i], face.pathForGlyph(glyphs[i]).boundingRect()).first;
+        }
+        const QRectF& box = it->second;
+        if (box.width() <= 0 && box.height() <= 0) continue;  // no outline (a space)
+        const double l = box.left() + positions[i].x(), t = box.top() + positions[i].y();
+        const double r = box.right() + positions[i].x(), b = box.bottom() + positions[i].y();
+        if (!any) {
+          left = l, top = t, right = r, bottom = b;
+          any = true;
+        } else {
+          left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+        }
+      }
+    }
+    if (!any) return false;
+    // Shrunk on every side by more than the rounding of glyph positions, so
+    // that it stays within the outline's own bounds.
+    left += dx + kGlyphBoxSlack, right += dx - kGlyphBoxSlack;
+    top += dy + kGlyphBoxSlack, bottom += dy - kGlyphBoxSlack;
+    if (!(left < right && top < bottom)) return false;
+    const QRectF mapped = st.world.mapRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
+    inner = RectF{static_cast<float>(mapped.x()), static_cast<float>(mapped.y()), static_cast<float>(mapped.width()),
+                  static_cast<float>(mapped.height())};
+    return std::isfinite(inner.X) && std::isfinite(inner.Y) && std::isfinite(inner.Width) &&
+           std::isfinite(inner.Height);
+  } catch (...) {
+    return false;
+  }
 }
 
 // ---- World transform ----

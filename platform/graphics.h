@@ -217,6 +217,15 @@ public:
   Status MeasureStringOutline(const std::u16string& text, const Font& font, const RectF& layout,
                               const StringFormat& format, RectF& bounds);
 
+  // A box that lies within the bounds MeasureStringOutline gives for the
+  // same arguments, made from the boxes of the laid-out glyphs (each glyph's
+  // kept per surface) without building the text's outline: a cheap first
+  // test of whether a text's room is taken. False when no such box is known
+  // (several lines, a turned transform, nothing visible); then only the
+  // full measure can tell.
+  bool InnerStringOutlineBounds(const std::u16string& text, const Font& font, const RectF& layout,
+                                const StringFormat& format, RectF& inner);
+
   // The box a text takes with the font. An empty layout rectangle (width and
   // height 0) means unlimited room around its origin, which the alignments
   // place the text around (centre/centre centres it on the point). The box is

@@ -105,6 +105,10 @@ public:
   // Strokes every casing, also those their own fill hides, as a reference
   // for the drawing that leaves them out (the pixels must not differ).
   bool StrokeEveryCasing = false;
+  // Builds the outline of every place name to test its room, as a reference
+  // for the drawing that first tries the glyphs' own boxes (the pixels must
+  // not differ).
+  bool MeasureEveryName = false;
 
   // Loading progress for the progress bar; the window reads them while the
   // loader writes, and a stale value only moves the bar a little.

@@ -85,18 +85,35 @@ const std::vector<uint32_t>* NearRecords(List& list, PointGrid& grid, const Wide
 
 const platform::StringFormat kCentred{platform::TextAlign::Center, platform::TextAlign::Center};
 
-// The claim of a glyph outline: its bounds, truncated and widened on every
-// side. False when the text has no outline, which then claims nothing.
+// The claim of outline bounds: truncated and widened on every side. Each
+// edge grows with the bounds' edge, so a box within the bounds claims no
+// more than the bounds.
+platform::RectI ClaimOf(const platform::RectF& b) {
+  return platform::RectI{TruncPx(b.X) - kNameMargin, TruncPx(b.Y) - kNameMargin,
+                         TruncPx(static_cast<double>(b.X) + b.Width) + kNameMargin,
+                         TruncPx(static_cast<double>(b.Y) + b.Height) + kNameMargin};
+}
+
+// The claim of a glyph outline. False when the text has no outline, which
+// then claims nothing.
 bool OutlineClaim(platform::Surface& surface, const std::u16string& text, const platform::Font& font, float x, float y,
                   platform::RectI& claim) {
   platform::RectF b;
   if (surface.MeasureStringOutline(text, font, platform::RectF{x, y, 0, 0}, kCentred, b) != platform::Status::Ok)
     return false;
   if (b.Width <= 0 && b.Height <= 0) return false;
-  claim = platform::RectI{TruncPx(b.X) - kNameMargin, TruncPx(b.Y) - kNameMargin,
-                          TruncPx(static_cast<double>(b.X) + b.Width) + kNameMargin,
-                          TruncPx(static_cast<double>(b.Y) + b.Height) + kNameMargin};
+  claim = ClaimOf(b);
   return true;
+}
+
+// True when a box within the text's outline already claims room that is
+// taken: then the outline's own claim is refused too, and need not be built.
+// Most candidates of a crowded view end here.
+bool SurelyCrowded(platform::Surface& surface, const std::u16string& text, const platform::Font& font, float x, float y,
+                   const CPlacedRects& placed) {
+  platform::RectF inner;
+  if (!surface.InnerStringOutlineBounds(text, font, platform::RectF{x, y, 0, 0}, kCentred, inner)) return false;
+  return placed.Intersects(ClaimOf(inner));
 }
 
 // Each word of an ocean or continent name on its own line.
@@ -138,8 +155,8 @@ void DrawOceans(platform::Surface& surface, const CityList& oceans, const ::Draw
 
 // near: the positions of the records to visit, in list order; null for all.
 void DrawPlaces(platform::Surface& surface, const CityList& places, const std::vector<uint32_t>* near,
-                const PlaceStyle& style, bool originalNames, const ::DrawArea& area, const WideView& wide,
-                const ScreenProjection& projection, CPlacedRects& placed) {
+                const PlaceStyle& style, bool originalNames, bool measureEvery, const ::DrawArea& area,
+                const WideView& wide, const ScreenProjection& projection, CPlacedRects& placed) {
   if (places.empty()) return;
   platform::Font font("Arial", style.HeightPx * kPointsPerPixel, platform::FontStyle::Bold);
   if (!font.IsValid()) return;
@@ -152,6 +169,7 @@ void DrawPlaces(platform::Surface& surface, const CityList& places, const std::v
     const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
     if (!(p.X > -1.0f && p.X < w + 1.0f && p.Y > -1.0f && p.Y < h + 1.0f)) return;
     const std::u16string text = DecodeNameText(originalNames ? record->Name : record->DefaultName);
+    if (!measureEvery && SurelyCrowded(surface, text, font, p.X, p.Y, placed)) return;
     platform::RectI claim;
     if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) return;
     if (placed.Intersects(claim)) return;
@@ -248,6 +266,7 @@ int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
   const ScreenProjection projection(area, view);
   const WideView wide(view);
   const bool originalNames = engine.ShowOriginalNames != 0;
+  const bool measureEvery = engine.MeasureEveryName;
 
   if (span >= kOceanMinSpan) DrawOceans(surface, engine.OceanPlaces, area, projection, placed);
 
@@ -271,19 +290,23 @@ int DrawOceansAndCities(CVUVErir& engine, COSMThread& layer) {
     const float larger = span <= kLargerNamesMaxSpan ? 2.0f : 0.0f;
     const float e = area.Width * 16.0f / 1600.0f + larger;
     DrawPlaces(surface, engine.CityPlaces0, nearPlaces(engine.CityPlaces0, 0),
-               PlaceStyle{e + 5.0f, true, 0xFF303030, 0xFFA0A0A0}, originalNames, area, wide, projection, placed);
+               PlaceStyle{e + 5.0f, true, 0xFF303030, 0xFFA0A0A0}, originalNames, measureEvery, area, wide, projection,
+               placed);
     DrawPlaces(surface, engine.CityPlaces1, nearPlaces(engine.CityPlaces1, 1),
-               PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
+               PlaceStyle{e, false, 0xFF101010, 0xFFD0D0D0}, originalNames, measureEvery, area, wide, projection,
+               placed);
     if (span <= kPlaces2MaxSpan) {
       DrawPlaces(surface, engine.CityPlaces2, nearPlaces(engine.CityPlaces2, 2),
-                 PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
+                 PlaceStyle{e - 3.0f, false, 0xFF707070, 0xFFD0D0D0}, originalNames, measureEvery, area, wide,
+                 projection, placed);
       if (span <= kPlaces3MaxSpan) {
         DrawPlaces(surface, engine.CityPlaces3, nearPlaces(engine.CityPlaces3, 3),
-                   PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames, area, wide, projection, placed);
+                   PlaceStyle{e - 5.0f, false, 0xFFA0A0A0, 0xFFD0D0D0}, originalNames, measureEvery, area, wide,
+                   projection, placed);
         if (span <= kPlaces4MaxSpan) {
           DrawPlaces(surface, engine.CityPlaces4, nearPlaces(engine.CityPlaces4, 4),
-                     PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0}, originalNames, area, wide, projection,
-                     placed);
+                     PlaceStyle{e - 5.0f, false, 0xFFB0B0B0, 0xFFD0D0D0}, originalNames, measureEvery, area, wide,
+                     projection, placed);
         }
       }
     }

@@ -594,3 +594,78 @@ TEST(Drawing, TextFromWorkerThreadsMatchesTheMainThread) {
     EXPECT_EQ(Differences(*bitmaps[static_cast<size_t>(i)], reference), 0) << "thread " << i;
   }
 }
+
+TEST(Drawing, GlyphBoxesOfATextLieWithinItsOutlineBounds) {
+  // Place names as the places layer sets them: centred on fractional points,
+  // bold, some underlined, with umlauts, punctuation, spaces at either end
+  // and a character the face may lack; the box from the glyphs alone must
+  // lie within the outline's bounds and come near them.
+  Bitmap b(400, 200);
+  Surface s(b);
+  const std::u16string texts[] = {
+      u"Heidelberg", u"Bad Dürkheim", u"Öhringen-Süd",  u"St. Leon-Rot",  u" Lübeck ",
+      u"A",          u"fi fl ffi",    u"W.-Jülich (1)", u"Ægir \u2116 7", u"Alt-Ünterwäld \u4E2D"};
+  const float sizes[] = {6.75f, 9.0f, 12.75f, 17.25f};
+  const PointF points[] = {{200.0f, 100.0f}, {37.3f, 12.71f}, {333.49f, 180.5f}, {-12.6f, 250.2f}};
+  int tried = 0;
+  for (const float size : sizes) {
+    for (const bool underline : {false, true}) {
+      Font font("Arial", size, FontStyle::Bold);
+      font.SetUnderline(underline);
+      for (const std::u16string& text : texts) {
+        for (const PointF& at : points) {
+          const RectF layout{at.X, at.Y, 0, 0};
+          RectF outline, inner;
+          ASSERT_EQ(s.MeasureStringOutline(text, font, layout, kCentred, outline), Status::Ok);
+          ASSERT_TRUE(s.InnerStringOutlineBounds(text, font, layout, kCentred, inner)) << size;
+          ++tried;
+          EXPECT_GE(inner.X, outline.X) << size;
+          EXPECT_GE(inner.Y, outline.Y) << size;
+          EXPECT_LE(inner.X + inner.Width, outline.X + outline.Width) << size;
+          EXPECT_LE(inner.Y + inner.Height, outline.Y + outline.Height) << size;
+          // Near: within the slack, except where an underline reaches.
+          if (!underline) {
+            EXPECT_LT(inner.X - outline.X, 0.5f) << size;
+            EXPECT_LT(outline.X + outline.Width - inner.X - inner.Width, 0.5f) << size;
+            EXPECT_LT(inner.Y - outline.Y, 0.5f);
+            EXPECT_LT(outline.Y + outline.Height - inner.Y - inner.Height, 0.5f);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(tried, 4 * 2 * 10 * 4);
+
+  // A moved world keeps the box within; turned, several lines or nothing to
+  // see give none.
+  const Font font("Arial", 12.0f, FontStyle::Bold);
+  RectF outline, inner;
+  s.TranslateTransform(10.25f, -3.5f);
+  ASSERT_EQ(s.MeasureStringOutline(u"Mannheim", font, RectF{20, 30, 0, 0}, kCentred, outline), Status::Ok);
+  ASSERT_TRUE(s.InnerStringOutlineBounds(u"Mannheim", font, RectF{20, 30, 0, 0}, kCentred, inner));
+  EXPECT_GE(inner.X, outline.X);
+  EXPECT_LE(inner.X + inner.Width, outline.X + outline.Width);
+  EXPECT_GE(inner.Y, outline.Y);
+  EXPECT_LE(inner.Y + inner.Height, outline.Y + outline.Height);
+  s.RotateTransform(10.0f);
+  EXPECT_FALSE(s.InnerStringOutlineBounds(u"Mannheim", font, RectF{20, 30, 0, 0}, kCentred, inner));
+  s.ResetTransform();
+  for (const std::u16string text : {u"", u"   ", u"Nord\r\nSee", u"Nord\nSee"}) {
+    EXPECT_FALSE(s.InnerStringOutlineBounds(text, font, RectF{20, 30, 0, 0}, kCentred, inner));
+  }
+  EXPECT_FALSE(s.InnerStringOutlineBounds(u"Mannheim", Font("Arial", 0.0f), RectF{20, 30, 0, 0}, kCentred, inner));
+
+  // A font too small for a face, and glyphs from a fallback face: a box, if
+  // any, still lies within.
+  for (const float size : {0.2f, 0.9f, 12.0f}) {
+    const Font small("Arial", size, FontStyle::Bold);
+    for (const std::u16string text : {u"Mannheim", u"Schnee ☃ ☺"}) {
+      if (!s.InnerStringOutlineBounds(text, small, RectF{20, 30, 0, 0}, kCentred, inner)) continue;
+      ASSERT_EQ(s.MeasureStringOutline(text, small, RectF{20, 30, 0, 0}, kCentred, outline), Status::Ok);
+      EXPECT_GE(inner.X, outline.X) << size;
+      EXPECT_LE(inner.X + inner.Width, outline.X + outline.Width) << size;
+      EXPECT_GE(inner.Y, outline.Y) << size;
+      EXPECT_LE(inner.Y + inner.Height, outline.Y + outline.Height) << size;
+    }
+  }
+}

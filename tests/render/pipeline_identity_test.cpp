@@ -69,11 +69,12 @@ private:
 };
 
 // Two engines on the set: one clears and composes only what layers touched,
-// the other every bitmap whole, with every casing.
+// the other every bitmap whole, with every casing and every name's outline.
 struct BothWays {
   explicit BothWays(const SampleSet& set) {
     whole.ClearEveryBitmap = true;
     whole.StrokeEveryCasing = true;
+    whole.MeasureEveryName = true;
     set.Load(touched);
     set.Load(whole);
   }

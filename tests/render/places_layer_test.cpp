@@ -293,7 +293,8 @@ TEST(PlacesLayerRealData, MotorwayShieldIsDrawnAtItsPlace) {
 TEST(PlacesLayer, LongListsDrawTheSamePixelsByGridAsWalkedWhole) {
   // Lists long enough for their grids, spread over 20° x 10°, so views of
   // under a degree take a small part of each; names crowd enough that the
-  // order of the records decides which are left out.
+  // order of the records decides which are left out. The reference also
+  // builds every candidate's outline to test its room.
   const auto fill = [](CVUVErir& e, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int32_t> lon(-100000000, 100000000), lat(-50000000, 50000000);
@@ -319,6 +320,7 @@ TEST(PlacesLayer, LongListsDrawTheSamePixelsByGridAsWalkedWhole) {
     Layer whole(1);
     whole.Engine().ListGrids = std::make_unique<PlaceListGrids>();
     whole.Engine().ListGrids->WalkWholeLists = true;
+    whole.Engine().MeasureEveryName = true;
     fill(whole.Engine(), seed);
     // The grid layer draws the first lists too, so its grids must notice
     // when the lists are replaced.
