@@ -500,11 +500,14 @@ struct Surface::State {
   // Glyph outlines of texts laid out at the origin, for one font and format.
   QString outlineKey;
   std::unordered_map<std::u16string, QPainterPath> outlines;
-  // The bounds of single glyph outlines at the origin in one font's own
-  // face, and whether that face's glyphs are outlines at all.
-  QString glyphFontKey;
-  bool glyphBoxesUsable = false;
-  std::unordered_map<quint32, QRectF> glyphBoxes;
+  // Per font: whether its own face's glyphs are outlines at all, and the
+  // bounds of single glyph outlines at the origin.
+  struct GlyphBoxes {
+    bool usable = false;
+    std::unordered_map<quint32, QRectF> boxes;
+  };
+  std::unordered_map<QString, GlyphBoxes> glyphBoxes;
+  size_t glyphBoxCount = 0;
 };
 
 Surface::Surface(Bitmap& target) : target_(target) {
@@ -1275,13 +1278,14 @@ bool Surface::InnerStringOutlineBounds(const std::u16string& text, const Font& f
     // font too small for a face has boxes drawn in its place); glyphs from
     // a fallback face send the text to the full measure.
     const QRawFont face = QRawFont::fromFont(f.font);
-    const QString key = f.font.key();
-    if (key != st.glyphFontKey || st.glyphBoxes.size() > 65536) {
+    if (st.glyphBoxCount > 65536 || st.glyphBoxes.size() > 64) {
       st.glyphBoxes.clear();
-      st.glyphFontKey = key;
-      st.glyphBoxesUsable = face.isValid() && !face.fontTable("head").isEmpty();
+      st.glyphBoxCount = 0;
     }
-    if (!st.glyphBoxesUsable) return false;
+    auto [kept, added] = st.glyphBoxes.try_emplace(f.font.key());
+    State::GlyphBoxes& memo = kept->second;
+    if (added) memo.usable = face.isValid() && !face.fontTable("head").isEmpty();
+    if (!memo.usable) return false;
     bool any = false;
     double left = 0, top = 0, right = 0, bottom = 0;
     for (const QGlyphRun& run : laid.glyphRuns()) {
@@ -1289,9 +1293,10 @@ bool Surface::InnerStringOutlineBounds(const std::u16string& text, const Font& f
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
       for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-        auto it = st.glyphBoxes.find(glyphs[i]);
-        if (it == st.glyphBoxes.end()) {
-          it = st.glyphBoxes.emplace(glyphs[i], face.pathForGlyph(glyphs[i]).boundingRect()).first;
+        auto it = memo.boxes.find(glyphs[i]);
+        if (it == memo.boxes.end()) {
+          it = memo.boxes.emplace(glyphs[i], face.pathForGlyph(glyphs[i]).boundingRect()).first;
+          ++st.glyphBoxCount;
         }
         const QRectF& box = it->second;
         if (box.width() <= 0 && box.height() <= 0) continue;  // no outline (a space)

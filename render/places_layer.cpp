@@ -106,6 +106,17 @@ bool OutlineClaim(platform::Surface& surface, const std::u16string& text, const 
   return true;
 }
 
+// Whether any claimed room lies near a name of `length` characters at
+// (x, y), in a box wider than such a name is likely to be: where none does,
+// the test of SurelyCrowded is not worth making. It only saves time; the
+// outline's claim alone decides.
+bool RoomTakenNear(const CPlacedRects& placed, float x, float y, size_t length, float heightPx) {
+  const double halfWidth = 0.75 * static_cast<double>(heightPx) * static_cast<double>(length) + kNameMargin;
+  const double halfHeight = 1.5 * static_cast<double>(heightPx) + kNameMargin;
+  return placed.Intersects(platform::RectI{TruncPx(x - halfWidth), TruncPx(y - halfHeight), TruncPx(x + halfWidth),
+                                           TruncPx(y + halfHeight)});
+}
+
 // True when a box within the text's outline already claims room that is
 // taken: then the outline's own claim is refused too, and need not be built.
 // Most candidates of a crowded view end here.
@@ -169,7 +180,10 @@ void DrawPlaces(platform::Surface& surface, const CityList& places, const std::v
     const PixelPointF p = projection.Apply(static_cast<double>(record->Lon), static_cast<double>(record->Lat));
     if (!(p.X > -1.0f && p.X < w + 1.0f && p.Y > -1.0f && p.Y < h + 1.0f)) return;
     const std::u16string text = DecodeNameText(originalNames ? record->Name : record->DefaultName);
-    if (!measureEvery && SurelyCrowded(surface, text, font, p.X, p.Y, placed)) return;
+    if (!measureEvery && RoomTakenNear(placed, p.X, p.Y, text.size(), style.HeightPx) &&
+        SurelyCrowded(surface, text, font, p.X, p.Y, placed)) {
+      return;
+    }
     platform::RectI claim;
     if (!OutlineClaim(surface, text, font, p.X, p.Y, claim)) return;
     if (placed.Intersects(claim)) return;
