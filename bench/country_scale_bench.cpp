@@ -1,23 +1,30 @@
 // A country-sized map set against the scale-1 sample: load time, peak memory
 // and full redraws at the whole view, a 1° box and a 0.1° box.
 //
-//   country_scale_bench [--big DIR] [--small DIR] [--dense DIR] [--scale S] [--runs N]
+//   country_scale_bench [--big DIR] [--wide DIR] [--small DIR] [--dense DIR]
+//                       [--scale S] [--runs N]
 //
 // DIR of --big (or QUORVANE_COUNTRY_SET) holds the big set. When that folder
 // has no set yet, the sample is written there first at --scale (default 400,
-// some 10 million objects and 2.4 GB, several minutes), so later runs reuse
-// it. --small (or QUORVANE_COUNTRY_SMALL_SET) names the scale-1 set; without
-// it the scale-1 sample is written to a temp folder. Each set is measured in a
-// child process of its own, so that load time and peak memory are its own.
-// The 1° and 0.1° boxes of both sets lie around the same point, the middle of
-// the scale-1 set. Prints per view the median redraw with the records the
-// index scans examined and the objects drawn, then the ratio of the 0.1° box
-// (big / scale 1) beside the goal of 1.5, and the same against the scale-8
-// sample (--dense DIR, else written to a temp folder), whose land has the big
-// set's density. Each view is drawn twice over: with
-// the block boxes the loader makes for in-memory indexes, and after dropping
-// them (every record of a part read, the scan as it was without them) as the
-// reference.
+// some 10 million objects and 2.4 GB, about a minute and a half on a fast
+// machine), so later runs reuse it. Up to scale 8 the sample's land grows
+// denser and beyond it wider, so the big set has 8 × the density of the
+// scale-1 set. --wide (or QUORVANE_COUNTRY_WIDE_SET, default the big set's
+// folder with "-wide" appended) holds a set of the same scale whose land
+// stays at the scale-1 density and grows wider instead (written the same way
+// when missing, some 3 GB). --small (or QUORVANE_COUNTRY_SMALL_SET) names the
+// scale-1 set; without it the scale-1 sample is written to a temp folder.
+// --dense (or QUORVANE_COUNTRY_DENSE_SET) names the scale-8 set, whose land
+// has the big set's density; without it that is written to a temp folder.
+// Each set is measured in a child process of its own, so that load time and
+// peak memory are its own. The 1° and 0.1° boxes of every set lie around the
+// same point, the middle of the scale-1 set. Prints per view the median
+// redraw with the records the index scans examined and the objects drawn,
+// then the ratios of the 0.1° box of each big set against the small set of
+// the same density, beside the goal of 1.5, and of the dense big set against
+// the scale-1 set. Each view is drawn twice over: with the block boxes the
+// loader makes for in-memory indexes, and after dropping them (every record
+// of a part read, the scan as it was without them) as the reference.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -208,14 +215,15 @@ SetFigures MeasureInChild(const std::string& folder, bool centreGiven, int64_t c
 
 bool HasSet(const std::string& folder) { return !folder.empty() && fs::exists(fs::path(folder) / kMarker); }
 
-bool WriteSampleSet(const std::string& folder, double scale) {
-  std::printf("writing the sample at scale %g to %s ...\n", scale, folder.c_str());
+bool WriteSampleSet(const std::string& folder, double scale, double maxDensity = mapset::kDefaultMaxDensity) {
+  std::printf("writing the sample at scale %g, density up to %g, to %s ...\n", scale, maxDensity, folder.c_str());
   std::fflush(stdout);
   const auto start = std::chrono::steady_clock::now();
   try {
     mapset::SampleOptions options;
     options.Folder = folder;
     options.Scale = scale;
+    options.MaxDensity = maxDensity;
     mapset::WriteSample(options);
   } catch (const std::exception& e) {
     std::printf("cannot write the sample: %s\n", e.what());
@@ -251,18 +259,21 @@ std::string Option(int argc, char** argv, const std::string& name, const char* v
 int main(int argc, char** argv) {
   const int runs = RunsFromArgs(argc, argv, 5);
   const std::string big = Option(argc, argv, "--big", "QUORVANE_COUNTRY_SET");
+  std::string wide = Option(argc, argv, "--wide", "QUORVANE_COUNTRY_WIDE_SET");
   std::string small = Option(argc, argv, "--small", "QUORVANE_COUNTRY_SMALL_SET");
   const std::string scaleText = Option(argc, argv, "--scale", "QUORVANE_COUNTRY_SCALE");
   const double scale = scaleText.empty() ? 400.0 : std::atof(scaleText.c_str());
   if (big.empty()) {
     std::printf(
-        "usage: country_scale_bench --big DIR [--small DIR] [--dense DIR] [--scale S] [--runs N]\n"
-        "  (or QUORVANE_COUNTRY_SET=DIR); the big set is written to DIR when it holds none\n");
+        "usage: country_scale_bench --big DIR [--wide DIR] [--small DIR] [--dense DIR] [--scale S] [--runs N]\n"
+        "  (or QUORVANE_COUNTRY_SET=DIR); the big sets are written when their folders hold none\n");
     return 2;
   }
+  if (wide.empty()) wide = fs::path(big).lexically_normal().string() + "-wide";
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   if (!HasSet(big) && !WriteSampleSet(big, scale)) return 1;
+  if (!HasSet(wide) && !WriteSampleSet(wide, scale, 1.0)) return 1;
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path() / ("quorvane-country-" + std::to_string(::getpid()));
   // A reference set: the named folder, else the sample at that scale written
@@ -277,20 +288,22 @@ int main(int argc, char** argv) {
     return std::string();
   };
   small = referenceSet(small, "scale1", 1.0);
-  // Up to scale 8 the sample's land gets denser, beyond it the land grows at
-  // that density: the scale-8 set holds the same landscape per square degree
-  // as the big one, so its 0.1° box is the like-for-like reference.
+  // The scale-8 set holds the same landscape per square degree as the big
+  // one, so its 0.1° box is the like-for-like reference of that set, as the
+  // scale-1 set is of the wide one.
   const std::string dense = referenceSet(Option(argc, argv, "--dense", "QUORVANE_COUNTRY_DENSE_SET"), "scale8", 8.0);
   if (small.empty() || dense.empty()) return 1;
 
   std::printf("map area %dx%d, medians of %d redraws per view\n", kWidth, kHeight, runs);
   const SetFigures reference = MeasureInChild(small, false, 0, 0, runs);
-  const SetFigures same = reference.Ok ? MeasureInChild(dense, true, reference.CentreLat, reference.CentreLon, runs)
-                                       : SetFigures{};
-  const SetFigures country = reference.Ok ? MeasureInChild(big, true, reference.CentreLat, reference.CentreLon, runs)
-                                          : SetFigures{};
+  const auto around = [&](const std::string& folder) {
+    return reference.Ok ? MeasureInChild(folder, true, reference.CentreLat, reference.CentreLon, runs) : SetFigures{};
+  };
+  const SetFigures same = around(dense);
+  const SetFigures country = around(big);
+  const SetFigures widened = around(wide);
   fs::remove_all(temp, ec);
-  if (!reference.Ok || !same.Ok || !country.Ok) {
+  if (!reference.Ok || !same.Ok || !country.Ok || !widened.Ok) {
     std::printf("a measuring child failed\n");
     return 1;
   }
@@ -299,25 +312,33 @@ int main(int argc, char** argv) {
   PrintSet("scale-1 set (reference)", small, reference);
   PrintSet("scale-8 set (the big set's density)", dense, same);
   PrintSet("big set", big, country);
+  PrintSet("wide big set (the scale-1 density)", wide, widened);
 
-  const auto compare = [&](const char* name, const SetFigures& against) {
+  const auto compare = [&](const char* name, const SetFigures& set, const char* againstName, const SetFigures& against,
+                           bool goal) {
     for (int s = 0; s < kScans; ++s) {
-      const double ratio = country.RedrawMs[s][kTenthDegree] / against.RedrawMs[s][kTenthDegree];
-      std::printf("\n0.1 deg box, big / %s, %s: %.2f (goal at most 1.5: %s)\n", name, kScanNames[s], ratio,
-                  ratio <= 1.5 ? "met" : "not met");
+      const double ratio = set.RedrawMs[s][kTenthDegree] / against.RedrawMs[s][kTenthDegree];
+      if (goal) {
+        std::printf("\n0.1 deg box, %s / %s, %s: %.2f (goal at most 1.5: %s)\n", name, againstName, kScanNames[s],
+                    ratio, ratio <= 1.5 ? "met" : "not met");
+      } else {
+        std::printf("\n0.1 deg box, %s / %s, %s: %.2f (different densities: no goal)\n", name, againstName,
+                    kScanNames[s], ratio);
+      }
       if (against.Examined[s][kTenthDegree] > 0) {
-        std::printf("  records examined there, big / %s: %.2f\n", name,
-                    static_cast<double>(country.Examined[s][kTenthDegree]) /
+        std::printf("  records examined there, %s / %s: %.2f\n", name, againstName,
+                    static_cast<double>(set.Examined[s][kTenthDegree]) /
                         static_cast<double>(against.Examined[s][kTenthDegree]));
       }
       if (against.Drawn[s][kTenthDegree] > 0) {
         std::printf(
-            "  objects drawn there, big / %s: %.2f\n", name,
-            static_cast<double>(country.Drawn[s][kTenthDegree]) / static_cast<double>(against.Drawn[s][kTenthDegree]));
+            "  objects drawn there, %s / %s: %.2f\n", name, againstName,
+            static_cast<double>(set.Drawn[s][kTenthDegree]) / static_cast<double>(against.Drawn[s][kTenthDegree]));
       }
     }
   };
-  compare("scale 1", reference);
-  compare("scale 8", same);
+  compare("wide big", widened, "scale 1", reference, true);
+  compare("big", country, "scale 8", same, true);
+  compare("big", country, "scale 1", reference, false);
   return 0;
 }

@@ -1,6 +1,7 @@
 // quorvane-mapset: writes map sets in the viewer's formats and checks them.
 //
-//   quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]
+//   quorvane-mapset sample --out DIR [--seed N] [--scale S] [--density D]
+//                          [--gps FILE]
 //   quorvane-mapset check DIR
 //   quorvane-mapset import INPUT --out DIR [--name TEXT] [--date TEXT]
 //                          [--states FILE.shp] [--borders FILE.shp]
@@ -19,7 +20,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: quorvane-mapset sample --out DIR [--seed N] [--scale S] [--gps FILE]\n"
+    "usage: quorvane-mapset sample --out DIR [--seed N] [--scale S] [--density D]\n"
+    "                              [--gps FILE]\n"
     "       quorvane-mapset check DIR\n"
     "       quorvane-mapset import INPUT --out DIR [--name TEXT] [--date TEXT]\n"
     "                              [--states FILE.shp] [--borders FILE.shp]\n"
@@ -28,7 +30,10 @@ const char kUsage[] =
     "          GPS file of two weeks of tours (DIR/musterland-fahrten.xml unless\n"
     "          --gps names another file). The same seed and scale give the same\n"
     "          bytes. --scale (0.01 to 1000, default 1) multiplies the amount of\n"
-    "          data: about 10 MB at 1, 600 MB at 100, 1.8 GB at 300.\n"
+    "          data: about 10 MB at 1, 600 MB at 100, 1.8 GB at 300. Up to the\n"
+    "          scale --density (0.01 to 1000, default 8) the same land grows\n"
+    "          denser; beyond it the land grows wider at that density, so\n"
+    "          --density 1 makes a wider land as dense as the scale-1 set.\n"
     "  check   reads the map set in DIR and reports every inconsistency; exit\n"
     "          code 0 only for a consistent set, 1 otherwise.\n"
     "  import  builds a map set in DIR from an OpenStreetMap extract (.osm.pbf, .osm,\n"
@@ -64,6 +69,12 @@ int Sample(int argc, char** argv) {
       options.Scale = std::strtod(value.c_str(), &end);
       if (value.empty() || *end != '\0' || !(options.Scale >= mapset::kMinScale && options.Scale <= mapset::kMaxScale))
         return Usage("bad --scale '" + value + "' (a number from 0.01 to 1000)");
+    } else if (arg == "--density") {
+      char* end = nullptr;
+      options.MaxDensity = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end != '\0' ||
+          !(options.MaxDensity >= mapset::kMinScale && options.MaxDensity <= mapset::kMaxScale))
+        return Usage("bad --density '" + value + "' (a number from 0.01 to 1000)");
     } else {
       return Usage("unknown option " + arg);
     }
@@ -74,9 +85,9 @@ int Sample(int argc, char** argv) {
   const mapset::SampleSummary s = mapset::WriteSample(options);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("Musterland, seed %llu, scale %g: %s bytes in %s in %.1f s\n",
-              static_cast<unsigned long long>(options.Seed), options.Scale, mapset::Grouped(s.Bytes).c_str(),
-              options.Folder.c_str(), seconds);
+  std::printf("Musterland, seed %llu, scale %g, density up to %g: %s bytes in %s in %.1f s\n",
+              static_cast<unsigned long long>(options.Seed), options.Scale, options.MaxDensity,
+              mapset::Grouped(s.Bytes).c_str(), options.Folder.c_str(), seconds);
   std::printf("  %zu places, %zu roads between them, %zu states, %zu border pieces\n", s.Settlements, s.Roads, s.States,
               s.BorderPieces);
   std::printf("  layer  objects     points      named  parts  bytes\n");

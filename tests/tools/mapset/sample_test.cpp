@@ -335,6 +335,48 @@ TEST(SampleRoads, FewRoadsMeetInTheMiddleOfACity) {
   }
 }
 
+// Past the densest land a larger scale makes more land, not denser land: at
+// density 1 a scale-4 set is the scale-1 land's character over four times
+// the area, while by default it is the same land four times as dense.
+TEST(SampleDensity, BeyondTheDensestLandTheLandGrowsWider) {
+  struct Made {
+    SampleSummary summary;
+    int64_t objects = 0;
+    double height = 0, width = 0;  // [degrees] of the bounds
+  };
+  const auto make = [](const std::string& folder, double scale, double maxDensity) {
+    SampleOptions options = Options(folder, 1);
+    options.Scale = scale;
+    options.MaxDensity = maxDensity;
+    Made m;
+    m.summary = WriteSample(options);
+    for (const LayerSummary& l : m.summary.Layers) m.objects += l.Objects;
+    m.height = static_cast<double>(m.summary.Bounds.MaxLat - m.summary.Bounds.MinLat) / 1e7;
+    m.width = static_cast<double>(m.summary.Bounds.MaxLon - m.summary.Bounds.MinLon) / 1e7;
+    return m;
+  };
+  TempFolder one, dense, wide;
+  const Made base = make(one.Path(), 1, kDefaultMaxDensity);
+  const Made denser = make(dense.Path(), 4, kDefaultMaxDensity);
+  const Made wider = make(wide.Path(), 4, 1);
+  EXPECT_NEAR(denser.height / base.height, 1.0, 0.05);
+  EXPECT_NEAR(denser.width / base.width, 1.0, 0.05);
+  EXPECT_NEAR(wider.height / base.height, 2.0, 0.2);
+  EXPECT_NEAR(wider.width / base.width, 2.0, 0.2);
+  // About as many objects per square degree as at scale 1, a quarter of the dense set's.
+  const double perArea = static_cast<double>(base.objects) / (base.height * base.width);
+  const double widePerArea = static_cast<double>(wider.objects) / (wider.height * wider.width);
+  const double densePerArea = static_cast<double>(denser.objects) / (denser.height * denser.width);
+  EXPECT_NEAR(widePerArea / perArea, 1.0, 0.3);
+  EXPECT_GT(densePerArea / widePerArea, 2.5);
+  EXPECT_GT(wider.summary.Settlements, 3 * base.summary.Settlements);
+  EXPECT_EQ(RunMapsetTool("check '" + wide.Path() + "'"), 0);
+  // The option on the command line writes what the library writes.
+  TempFolder again;
+  EXPECT_EQ(RunMapsetTool("sample --out '" + again.Path() + "' --scale 4 --density 1"), 0);
+  EXPECT_EQ(ReadBackFile(again / "MELVOMapData.s7"), ReadBackFile(wide / "MELVOMapData.s7"));
+}
+
 TEST(SampleTime, DaysRunOverMonthEnds) {
   EXPECT_EQ(TourTimeText(0, 6 * 3600 + 5 * 60 + 7), "03.03.2025 06:05:07");
   EXPECT_EQ(TourTimeText(28, 0), "31.03.2025 00:00:00");
@@ -353,6 +395,8 @@ TEST_F(SampleTest, CommandLine) {
                        "sample --out x --scale 1001",
                        "sample --out x --scale abc",
                        "sample --out x --seed -1",
+                       "sample --out x --density 0",
+                       "sample --out x --density many",
                        "sample --out x --colour red",
                        "check",
                        "check a b"};

@@ -8,8 +8,6 @@ namespace mapset {
 
 namespace {
 
-constexpr double kMaxDensity = 8;
-
 // Square to disc: the grid of states becomes a round land mass.
 Vec2 ToDisc(double u, double v, const RegionPlan& plan) {
   return {u * std::sqrt(1 - v * v / 2) * plan.HalfWidth, v * std::sqrt(1 - u * u / 2) * plan.HalfHeight};
@@ -17,10 +15,10 @@ Vec2 ToDisc(double u, double v, const RegionPlan& plan) {
 
 }  // namespace
 
-RegionPlan PlanRegion(double scale) {
+RegionPlan PlanRegion(double scale, double maxDensity) {
   RegionPlan plan;
   plan.Scale = scale;
-  plan.Density = std::min(scale, kMaxDensity);
+  plan.Density = std::min(scale, maxDensity);
   plan.Area = scale / plan.Density;
   const double side = std::sqrt(plan.Area);
   plan.HalfHeight = 111000.0 * side;

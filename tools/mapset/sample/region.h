@@ -11,9 +11,9 @@
 
 namespace mapset {
 
-// How much a scale asks for. Up to a density of 8 more scale means more
-// places on the same land; beyond it the land grows, so that large scales
-// keep realistic densities.
+// How much a scale asks for. Up to the densest land (8 unless asked
+// otherwise) more scale means more places on the same land; beyond it the
+// land grows, so that large scales keep realistic densities.
 struct RegionPlan {
   double Scale = 1;
   double Density = 1;       // places per area, relative to scale 1
@@ -26,7 +26,8 @@ struct RegionPlan {
   int Rows = 2;             // states from south to north
 };
 
-RegionPlan PlanRegion(double scale);
+inline constexpr double kDefaultMaxDensity = 8;
+RegionPlan PlanRegion(double scale, double maxDensity = kDefaultMaxDensity);
 
 struct State {
   std::string Name;

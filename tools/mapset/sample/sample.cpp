@@ -28,8 +28,10 @@ int64_t FolderBytes(const std::string& folder) {
 SampleSummary WriteSample(const SampleOptions& options) {
   if (!(options.Scale >= kMinScale && options.Scale <= kMaxScale))
     throw std::invalid_argument("scale must lie between 0.01 and 1000");
+  if (!(options.MaxDensity >= kMinScale && options.MaxDensity <= kMaxScale))
+    throw std::invalid_argument("the densest land must lie between 0.01 and 1000");
   const uint64_t seed = options.Seed;
-  const RegionPlan plan = PlanRegion(options.Scale);
+  const RegionPlan plan = PlanRegion(options.Scale, options.MaxDensity);
   const Land land(plan, seed);
   std::vector<Settlement> places = PlaceSettlements(land, seed);
   const Network network = BuildNetwork(land, places, seed);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mapset/sample/region.h"
 #include "tools/mapset/writer/object_layer_writer.h"
 
 namespace mapset {
@@ -14,7 +15,11 @@ namespace mapset {
 struct SampleOptions {
   std::string Folder;  // the map folder; made when missing
   uint64_t Seed = 1;
-  double Scale = 1;     // 0.01 to 1000; the amount of data grows about in proportion
+  double Scale = 1;  // 0.01 to 1000; the amount of data grows about in proportion
+  // 0.01 to 1000: the densest land, relative to scale 1; a larger scale
+  // makes more land of that density. 1 makes every scale a wider copy of
+  // the scale-1 land's character.
+  double MaxDensity = kDefaultMaxDensity;
   std::string GpsFile;  // empty: Folder + "/" + kSampleGpsName
   SplitPolicy Split;    // when a layer's index is split into longitude bands
 };
