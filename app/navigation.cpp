@@ -124,8 +124,8 @@ int ShowWholeMap(CVUVErir& engine) {
   const int64_t lonSpan = b.MaxLon - b.MinLon;
   const int64_t latSpan = b.MaxLat - b.MinLat;
   if (engine.BoundsKnown == 1 && lonSpan != 0 && latSpan != 0) {
-    engine.ViewRect = COSMRect64(b.MinLat - latSpan / 5, b.MinLon - lonSpan / 5, b.MaxLon + lonSpan / 5,
-                                 b.MaxLat + latSpan / 5);
+    engine.ViewRect = FitViewToDrawArea(
+        COSMRect64(b.MinLat - latSpan / 5, b.MinLon - lonSpan / 5, b.MaxLon + lonSpan / 5, b.MaxLat + latSpan / 5));
   }
   return 0;
 }

@@ -43,8 +43,9 @@ COSMRect64 ShrinkToSpans(const COSMRect64& start, int64_t minLonSpan, int64_t mi
 // on the bounds.
 COSMRect64 FitRectToBounds(int64_t minLon, int64_t minLat, int64_t maxLon, int64_t maxLat);
 
-// The whole map set widened by a fifth on each side, or the world when the
-// bounds are not known.
+// The whole map set widened by a fifth on each side and then to the shape the
+// drawing area shows whole and largest (FitViewToDrawArea), or the world
+// when the bounds are not known.
 int ShowWholeMap(CVUVErir& engine);
 
 // Zoom box from press to release (map-area pixels) over a map area of

@@ -137,6 +137,27 @@ FittedArea FitDrawArea(int mapWidth, int mapHeight) {
   return area;
 }
 
+namespace {
+
+// The horizontal stretch of a view from its southern edge c, northern edge f
+// and latitude span.
+double HorizontalStretch(int64_t c, int64_t f, int64_t latSpan) {
+  // 2. Cosine of the centre latitude.
+  const double pi = std::acos(-1.0);
+  const double mid = (static_cast<double>(f) - static_cast<double>(c)) * 0.5 + static_cast<double>(c);
+  const double k = std::cos(pi * (mid / 10'000'000.0) / 180.0);
+
+  // 3. Small views get the horizontal stretch. The 45° test is made on the
+  // span rounded to float, so 449,999,999 already counts as 45°.
+  double stretch = 1.0;
+  if (static_cast<float>(latSpan) < 450'000'000.0f && k > static_cast<double>(0.00001f)) {
+    stretch = std::fabs(1.0 / k);
+  }
+  return stretch;
+}
+
+}  // namespace
+
 ScreenProjection::ScreenProjection(const DrawArea& area, const COSMRect64& rect) {
   const float wa = area.Width;
   const float ha = area.Height;
@@ -155,17 +176,8 @@ ScreenProjection::ScreenProjection(const DrawArea& area, const COSMRect64& rect)
   // non-zero span vanish in double.
   if (ha == 0.0f || static_cast<double>(f) == static_cast<double>(c)) return;
 
-  // 2. Cosine of the centre latitude.
-  const double pi = std::acos(-1.0);
-  const double mid = (static_cast<double>(f) - static_cast<double>(c)) * 0.5 + static_cast<double>(c);
-  const double k = std::cos(pi * (mid / 10'000'000.0) / 180.0);
-
-  // 3. Small views get the horizontal stretch. The 45° test is made on the
-  // span rounded to float, so 449,999,999 already counts as 45°.
-  double stretch = 1.0;
-  if (static_cast<float>(latSpan) < 450'000'000.0f && k > static_cast<double>(0.00001f)) {
-    stretch = std::fabs(1.0 / k);
-  }
+  // 2. and 3.
+  const double stretch = HorizontalStretch(c, f, latSpan);
 
   // 4. Span ratio of the view and aspect of the area, both in float.
   const float spanRatio = static_cast<float>((static_cast<double>(e) - static_cast<double>(d)) /
@@ -227,6 +239,40 @@ PixelPointF ScreenProjection::Apply(double lon, double lat) const {
 
 PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double lon, double lat) {
   return ScreenProjection(area, rect).Apply(lon, lat);
+}
+
+COSMRect64 FitViewToDrawArea(const COSMRect64& rect) {
+  constexpr int64_t kLimit = int64_t{1} << 61;
+  const auto within = [](int64_t v) { return v >= -kLimit && v <= kLimit; };
+  if (!within(rect.MinLat) || !within(rect.MaxLat) || !within(rect.MinLon) || !within(rect.MaxLon)) return rect;
+  const int64_t latSpan = rect.MaxLat - rect.MinLat;
+  const int64_t lonSpan = rect.MaxLon - rect.MinLon;
+  if (latSpan <= 0 || lonSpan <= 0) return rect;
+
+  // With the stretch A, a view of span ratio 2·√A maps onto a block of the
+  // area's full height and 1/√A of its width; any other ratio gives a block
+  // smaller in both, or one that overhangs the area at top and bottom. So
+  // the rect is widened to that ratio along its short side.
+  const auto widened = [&rect, latSpan, lonSpan](double ratio) {
+    COSMRect64 view = rect;
+    const double wantedLon = std::ceil(ratio * static_cast<double>(latSpan));
+    const double wantedLat = std::ceil(static_cast<double>(lonSpan) / ratio);
+    if (wantedLon > static_cast<double>(lonSpan)) {
+      const auto extra = static_cast<int64_t>(wantedLon) - lonSpan;
+      view.MinLon -= extra / 2;
+      view.MaxLon += extra - extra / 2;
+    } else if (wantedLat > static_cast<double>(latSpan)) {
+      const auto extra = static_cast<int64_t>(wantedLat) - latSpan;
+      view.MinLat -= extra / 2;
+      view.MaxLat += extra - extra / 2;
+    }
+    return view;
+  };
+  COSMRect64 view = widened(2.0 * std::sqrt(HorizontalStretch(rect.MinLat, rect.MaxLat, latSpan)));
+  // Widened to 45° of latitude or more, the view loses its stretch: then the
+  // plain 2:1 (which widens the latitude at least as far).
+  if (HorizontalStretch(view.MinLat, view.MaxLat, view.MaxLat - view.MinLat) == 1.0) view = widened(2.0);
+  return view;
 }
 
 COSMPoint64 ScreenToWorld(const DrawArea& area, const COSMRect64& rect, double sx, double sy) {

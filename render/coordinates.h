@@ -114,6 +114,15 @@ private:
   int64_t areaH_ = 0;                  // [px]
 };
 
+// The view about the centre of `rect`, widened along one axis only, in which
+// all of `rect` is drawn as large as a 2:1 drawing area allows. A view of
+// another span ratio is drawn smaller than it could be (a wide one) or
+// overhangs the area at the top and bottom (a narrow one), so a whole map
+// set of another shape than the world's would show small or cut off. Rects
+// without positive spans, or with an edge beyond ±2^61, come back as they
+// are. The result is not held within the world.
+COSMRect64 FitViewToDrawArea(const COSMRect64& rect);
+
 // Pixel to world point. `sy` is measured upwards from the bottom edge of the
 // drawing area (callers pass area height minus the y inside the area).
 // Inverse of WorldToScreen up to one pixel. A degenerate rect yields its min

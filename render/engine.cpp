@@ -153,7 +153,8 @@ int CVUVErir::LoadMapObjects() {
   BoundsRect = COSMRect64(bounds.MinLat, bounds.MinLon, bounds.MaxLon, bounds.MaxLat);
   BoundsKnown = 1;
   const PlainRect64 view = FitViewToBounds(bounds);
-  ViewRect = COSMRect64(view.MinLat, view.MinLon, view.MaxLon, view.MaxLat);
+  // Widened to the shape the drawing area shows whole and largest.
+  ViewRect = FitViewToDrawArea(COSMRect64(view.MinLat, view.MinLon, view.MaxLon, view.MaxLat));
   // Dirty is not touched here: this runs in the loader thread while the
   // window's timer writes Dirty, and the window marks the map dirty itself
   // at the first tick after loading.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 int64_t LatSpan(const COSMRect64& r) { return r.MaxLat - r.MinLat; }
@@ -146,6 +149,46 @@ TEST(Navigation, WholeMapIsTheBoundsWidenedByAFifthOrTheWorld) {
   engine.BoundsRect = DefaultWorldRect();
   ShowWholeMap(engine);
   EXPECT_EQ(engine.ViewRect, COSMRect64(-1260000000, -2520000000, 2520000000, 1260000000));
+}
+
+// Whatever the shape of the map set, its whole view shows all of it within
+// the drawing area, filling it along one axis to the margins' share.
+TEST(Navigation, WholeMapOfAnyShapeShowsWholeInTheDrawingArea) {
+  struct Set {
+    const char* name;
+    COSMRect64 bounds;
+  };
+  const Set sets[] = {
+      {"higher than wide (a country)", COSMRect64(470000000, 55000000, 150000000, 550000000)},
+      {"a wide strip (a region)", COSMRect64(493325699, 77084693, 91046216, 495168325)},
+      {"twice as wide as high", COSMRect64(489917917, 84787281, 125194104, 510077588)},
+      {"far north", COSMRect64(690000000, 150000000, 310000000, 710000000)},
+  };
+  DrawArea area;
+  area.Width = 1920.0f;
+  area.Height = 960.0f;
+  for (const Set& set : sets) {
+    CVUVErir engine;
+    engine.BoundsRect = set.bounds;
+    engine.BoundsKnown = 1;
+    ShowWholeMap(engine);
+    const PixelPointF topLeft = WorldToScreen(area, engine.ViewRect, static_cast<double>(set.bounds.MinLon),
+                                              static_cast<double>(set.bounds.MaxLat));
+    const PixelPointF bottomRight = WorldToScreen(area, engine.ViewRect, static_cast<double>(set.bounds.MaxLon),
+                                                  static_cast<double>(set.bounds.MinLat));
+    EXPECT_GE(topLeft.X, 0.0f) << set.name;
+    EXPECT_GE(topLeft.Y, 0.0f) << set.name;
+    EXPECT_LE(bottomRight.X, area.Width) << set.name;
+    EXPECT_LE(bottomRight.Y, area.Height) << set.name;
+    // The fifths on either side leave 5/7 of the view to the set: it fills
+    // that share of the height, or of the widest block the projection makes
+    // at its latitude (1/√stretch of the area's width).
+    const double centre = static_cast<double>(set.bounds.MinLat + set.bounds.MaxLat) / 2e7;
+    const double widest = std::sqrt(std::cos(centre * std::acos(-1.0) / 180.0));
+    const double width = (bottomRight.X - topLeft.X) / area.Width / widest;
+    const double height = (bottomRight.Y - topLeft.Y) / area.Height;
+    EXPECT_NEAR(std::max(width, height), 5.0 / 7.0, 0.01) << set.name;
+  }
 }
 
 TEST(Navigation, PositionReadOut) {

@@ -217,6 +217,53 @@ TEST(ScreenToWorldTest, RoundTripWithinAPixel) {
   }
 }
 
+// A view widened only along one side about the same centre, in which the
+// rect shows whole on the area; rects of no use come back as they are.
+TEST(FitViewToDrawAreaTest, WidensOneSideSoTheRectShowsWhole) {
+  struct Row {
+    const char* name;
+    COSMRect64 rect;
+    bool widensLon;  // else the latitude (or nothing, for the same shape)
+  };
+  const Row rows[] = {
+      {"narrow country", COSMRect64(454000000, 36000000, 169000000, 566000000), true},
+      {"wide strip of a region", COSMRect64(492957174, 74292389, 93838520, 495536850), false},
+      {"twice as wide at the equator", COSMRect64(-10000000, -20000000, 20000000, 10000000), false},
+      {"far north, widened past 45 degrees", COSMRect64(680000000, -800000000, 800000000, 720000000), false},
+      {"the world", COSMRect64(-900000000, -1800000000, 1800000000, 900000000), false},
+  };
+  DrawArea area;
+  area.Width = 1000.0f;
+  area.Height = 500.0f;
+  for (const Row& row : rows) {
+    const COSMRect64 v = FitViewToDrawArea(row.rect);
+    const COSMRect64& r = row.rect;
+    EXPECT_TRUE(v.MinLat <= r.MinLat && v.MinLon <= r.MinLon && v.MaxLon >= r.MaxLon && v.MaxLat >= r.MaxLat)
+        << row.name;
+    EXPECT_LE(std::llabs((v.MinLat + v.MaxLat) - (r.MinLat + r.MaxLat)), 1) << row.name;
+    EXPECT_LE(std::llabs((v.MinLon + v.MaxLon) - (r.MinLon + r.MaxLon)), 1) << row.name;
+    if (row.widensLon) {
+      EXPECT_TRUE(v.MinLat == r.MinLat && v.MaxLat == r.MaxLat) << row.name;
+    } else {
+      EXPECT_TRUE(v.MinLon == r.MinLon && v.MaxLon == r.MaxLon) << row.name;
+    }
+    const PixelPointF topLeft = WorldToScreen(area, v, static_cast<double>(r.MinLon), static_cast<double>(r.MaxLat));
+    const PixelPointF bottomRight = WorldToScreen(area, v, static_cast<double>(r.MaxLon),
+                                                  static_cast<double>(r.MinLat));
+    EXPECT_GE(topLeft.X, 0.0f) << row.name;
+    EXPECT_GE(topLeft.Y, 0.0f) << row.name;
+    EXPECT_LE(bottomRight.X, area.Width) << row.name;
+    EXPECT_LE(bottomRight.Y, area.Height) << row.name;
+  }
+  // The world is already of the drawing area's shape.
+  EXPECT_EQ(FitViewToDrawArea(rows[4].rect), rows[4].rect);
+
+  for (const COSMRect64& odd : {COSMRect64(), COSMRect64(5, 0, 10, 5), COSMRect64(10, 0, -7, 3),
+                                COSMRect64(0, std::numeric_limits<int64_t>::min(), 0, 7)}) {
+    EXPECT_EQ(FitViewToDrawArea(odd), odd);
+  }
+}
+
 TEST(PointToAreaTest, MovesPointAndReturnsHeight) {
   struct Row {
     ClientRect client;

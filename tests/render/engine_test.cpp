@@ -187,6 +187,9 @@ TEST_F(EngineTest, LoadingReadsTheBoundsAndFitsTheView) {
   ASSERT_EQ(engine.LoadMapObjects(), 0);
   EXPECT_EQ(engine.BoundsKnown, 1);
   EXPECT_EQ(engine.BoundsRect, COSMRect64(470000000, 55000000, 150000000, 550000000));
-  EXPECT_EQ(engine.ViewRect, COSMRect64(454000000, 36000000, 169000000, 566000000));
+  // Widened by a fifth on each side to 45.4..56.6° N, 3.6..16.9° E, then east
+  // and west, about the same centre, to the span ratio that a 2:1 drawing
+  // area shows whole at 51° N.
+  EXPECT_EQ(engine.ViewRect, COSMRect64(454000000, -38682907, 243682908, 566000000));
   EXPECT_EQ(engine.ProgressTotal2.load(), 40);
 }
