@@ -10,7 +10,10 @@
 //   town / box walk   : the town drawing against a walk that tests every
 //                       record's box and draws nothing;
 //   world / raster    : the world drawing against drawing the same projected
-//                       points straight onto a surface.
+//                       points straight onto a surface;
+//   list / walk       : the record walk through the loader's record list
+//                       against the walk over the bytes, both with the caches
+//                       holding other bytes, as in a frame.
 
 #include "bench/bench_support.h"
 #include "mapdata/shapefile.h"
@@ -122,7 +125,23 @@ double TimeMs(int runs, F&& f) {
   return Median(ms);
 }
 
-// A layer as the pipeline leaves it before drawing, its file loaded.
+// As TimeMs, with the caches filled with other bytes before each run, as
+// the other layers of a frame leave them.
+template <typename F>
+double TimeColdMs(int runs, F&& f) {
+  static std::vector<uint8_t> other(size_t{64} << 20);
+  std::vector<double> ms;
+  for (int i = 0; i < runs; ++i) {
+    for (size_t b = 0; b < other.size(); b += 64) ++other[b];
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return Median(ms);
+}
+
+// A layer as the loader and the pipeline leave it before drawing: its file
+// loaded, its records listed.
 std::unique_ptr<COSMThread> MakeLayer(const std::string& path, const std::string& bytes, platform::Argb c1,
                                       platform::Argb c2, float width) {
   auto layer = std::make_unique<COSMThread>();
@@ -131,6 +150,7 @@ std::unique_ptr<COSMThread> MakeLayer(const std::string& path, const std::string
   layer->DataBuffer = std::make_unique<uint8_t[]>(bytes.size() + 1);
   std::memcpy(layer->DataBuffer.get(), bytes.data(), bytes.size());
   layer->DataSize = static_cast<int64_t>(bytes.size());
+  layer->ShapeRecords = ListLayerShapeRecords(*layer);
   layer->Colour1 = c1;
   layer->Colour2 = c2;
   layer->LineWidth = width;
@@ -250,6 +270,16 @@ int main(int argc, char** argv) {
       Nothing n;
       WalkShapeRecords(states->DataBuffer.get(), states->DataSize, nowhere, n);
     });
+    // What a frame pays before drawing: the walk over the bytes, or through
+    // the list, with the caches holding other bytes.
+    const double coldWalk = TimeColdMs(runs, [&] {
+      Nothing n;
+      WalkShapeRecords(states->DataBuffer.get(), states->DataSize, nowhere, n);
+    });
+    const double coldList = TimeColdMs(runs, [&] {
+      Nothing n;
+      WalkShapeRecords(states->DataBuffer.get(), states->DataSize, *states->ShapeRecords, nowhere, n);
+    });
     const double drawStates = TimeMs(runs, [&] {
       Clear(*states);
       DrawBoundaryShapes(*states->Engine, *states);
@@ -276,6 +306,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(counts.Records), static_cast<long long>(projected.points));
     std::printf("  plain pass over the states bytes   %8.2f ms\n", plain);
     std::printf("  record walk with box tests only    %8.2f ms  (%.2f x plain)\n", walk, walk / plain);
+    std::printf("  the same, caches holding other bytes %6.2f ms; through the record list %.2f ms (%.2f x)\n", coldWalk,
+                coldList, coldWalk > 0 ? coldList / coldWalk : 0.0);
     std::printf("  states layer drawing               %8.2f ms  (%.2f x plain, %.2f x box walk)\n", drawStates,
                 drawStates / plain, drawStates / walk);
     if (borders) std::printf("  borders layer drawing              %8.2f ms\n", drawBorders);

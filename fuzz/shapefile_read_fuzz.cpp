@@ -2,12 +2,15 @@
 // bit 0 puts a sound header in front of the rest (so the record walk is
 // reached at all), bit 1 cuts an index file off the end of the input, bits 2
 // and 3 pick the query (the world, a small box, an empty one, an inverted
-// one). Every part handed over must lie wholly inside the bytes given.
+// one). Every part handed over must lie wholly inside the bytes given, and
+// a walk through the record list made of the same bytes must hand over the
+// very same parts with the same counts.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mapdata/shapefile.h"
@@ -18,6 +21,7 @@ class BoundsCheck : public ShapePartVisitor {
 public:
   BoundsCheck(const uint8_t* begin, const uint8_t* end) : begin_(begin), end_(end) {}
   void Part(const ShapePart& part) override {
+    parts.emplace_back(part.Points, part.Count);
     if (part.Count < 1 || (part.Type != kShapePolyLine && part.Type != kShapePolygon)) std::abort();
     if (part.Points < begin_ || part.Points > end_) std::abort();
     if (static_cast<size_t>(end_ - part.Points) / 16 < static_cast<size_t>(part.Count)) std::abort();
@@ -26,6 +30,8 @@ public:
     for (int32_t i = 0; i < part.Count; ++i) sum += part.Lon(i) + part.Lat(i);
     sink_ += sum != sum ? 1 : 0;
   }
+
+  std::vector<std::pair<const uint8_t*, int32_t>> parts;
 
 private:
   const uint8_t* begin_;
@@ -77,7 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BoundsCheck check(bytes, bytes + file.size());
   const ShapeIndexSource source = [index]() { return index; };
   ShapeWalkCounts counts;
-  WalkShapeRecords(bytes, static_cast<int64_t>(file.size()), query, check, source, &counts);
+  const auto length = static_cast<int64_t>(file.size());
+  const int walked = WalkShapeRecords(bytes, length, query, check, source, &counts);
+
+  BoundsCheck listedCheck(bytes, bytes + file.size());
+  ShapeWalkCounts listedCounts;
+  const ShapeRecordList list = ListShapeRecords(bytes, length, source);
+  const int listed = WalkShapeRecords(bytes, length, list, query, listedCheck, &listedCounts);
+  if (listed != walked || listedCheck.parts != check.parts || listedCounts.Records != counts.Records ||
+      listedCounts.Drawn != counts.Drawn || listedCounts.Skipped != counts.Skipped ||
+      listedCounts.Resyncs != counts.Resyncs) {
+    std::abort();
+  }
   std::free(bytes);
   return 0;
 }

@@ -39,6 +39,8 @@ enum : int32_t {
   kLayerGps = 4,      // GPS positions
 };
 
+struct ShapeRecordList;
+
 struct MapLayerData {
   int32_t Kind = 0;
   std::string ObjectsFile;  // kind 2: object data file
@@ -52,4 +54,5 @@ struct MapLayerData {
   int64_t IndexSize = 0;                                   // [bytes] 0 when not loaded or split
   std::vector<IndexBlockBox> IndexBlocks;                  // of IndexBuffer, made with it; empty: none
   std::vector<std::unique_ptr<COSMThreadObj>> IndexParts;  // kind 2, split index only
+  std::shared_ptr<const ShapeRecordList> ShapeRecords;     // kind 1: of DataBuffer, made with it; null: none
 };

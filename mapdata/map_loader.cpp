@@ -11,6 +11,7 @@
 #include "mapdata/map_folder.h"
 #include "mapdata/memory_report.h"
 #include "mapdata/object_index.h"
+#include "mapdata/shapefile.h"
 #include "platform/byte_order.h"
 #include "platform/file_io.h"
 
@@ -200,11 +201,20 @@ int64_t LoadShapeFiles(const std::vector<MapLayerData*>& layers, int64_t budget,
     layer->IndexSize = 0;
     layer->IndexBuffer.reset();
     layer->DataBuffer = Allocate(size);
+    layer->ShapeRecords.reset();
     if (layer->DataBuffer == nullptr) {
       layer->DataSize = 0;
       break;
     }
     ReadWholeFileInto(layer->ShapeFile, layer->DataBuffer.get(), size, size);
+    // Each drawing then tests the records' boxes from this list instead of
+    // the records spread over the whole buffer. Without memory for it, the
+    // drawing walks the buffer as it is.
+    try {
+      layer->ShapeRecords = ListLayerShapeRecords(*layer);
+    } catch (const std::bad_alloc&) {
+      layer->ShapeRecords.reset();
+    }
     Count(progressDone2);
   }
   return budget;

@@ -65,9 +65,10 @@ bool ReadHead(const uint8_t* data, int64_t size, int64_t off, RecordHead& head) 
 
 class Walk {
 public:
+  // With `listing`, the records met go into it instead of being visited.
   Walk(const uint8_t* data, int64_t size, const ShapeQuery& query, ShapePartVisitor& visitor,
-       const ShapeIndexSource& index, ShapeWalkCounts& counts)
-      : data_(data), size_(size), query_(query), visitor_(visitor), index_(index), counts_(counts) {}
+       const ShapeIndexSource& index, ShapeWalkCounts& counts, ShapeRecordList* listing = nullptr)
+      : data_(data), size_(size), query_(query), visitor_(visitor), index_(index), counts_(counts), listing_(listing) {}
 
   void Run() {
     int64_t off = kHeaderBytes;
@@ -90,10 +91,23 @@ public:
         }
       }
       ++counts_.Records;
-      Record(off, head);
+      if (head.Type == kShapeNull) {
+        if (listing_ != nullptr) ++listing_->NullRecords;
+      } else if (listing_ != nullptr) {
+        listing_->Entries.push_back(Classify(off, head));
+      } else {
+        Visit(Classify(off, head));
+      }
       expected = head.Number + 1;
       off = head.End;
     }
+  }
+
+  // The records of a list made from these bytes, as Run would visit them.
+  void RunListed(const ShapeRecordList& list) {
+    counts_.Records += list.NullRecords + static_cast<int64_t>(list.Entries.size());
+    counts_.Resyncs += list.Resyncs;
+    for (const ShapeRecordList::Entry& entry : list.Entries) Visit(entry);
   }
 
 private:
@@ -130,27 +144,41 @@ private:
     return ReadHead(data_, size_, off, head) && head.Number == number && IsShapeType(head.Type);
   }
 
-  void Record(int64_t off, const RecordHead& head) {
-    if (head.Type == kShapeNull) return;
+  // What a record other than a null shape is, and its box.
+  ShapeRecordList::Entry Classify(int64_t off, const RecordHead& head) const {
+    ShapeRecordList::Entry entry;
+    entry.Offset = off;
+    entry.End = head.End;
+    entry.Type = head.Type;
     if (head.Type != kShapePolyLine && head.Type != kShapePolygon) {
-      platform::DebugPrintf("shape type = %i\r\n", head.Type);
-      return;
+      entry.What = ShapeRecordList::kOtherType;
+      return entry;
     }
     const int64_t content = head.End - off - kRecordHeadBytes;
-    if (content < kShapeFixedBytes) {
-      ++counts_.Skipped;
-      return;
-    }
+    if (content < kShapeFixedBytes) return entry;  // kSkipped
     const uint8_t* rec = data_ + off + kRecordHeadBytes;
-    const double xMin = platform::LoadLeF64(rec + 4);
-    const double yMin = platform::LoadLeF64(rec + 12);
-    const double xMax = platform::LoadLeF64(rec + 20);
-    const double yMax = platform::LoadLeF64(rec + 28);
+    for (int i = 0; i < 4; ++i) entry.Box[i] = platform::LoadLeF64(rec + 4 + 8 * i);
     // A box that cannot be compared cannot be tested against the view.
-    if (!std::isfinite(xMin) || !std::isfinite(yMin) || !std::isfinite(xMax) || !std::isfinite(yMax)) {
+    for (const double edge : entry.Box) {
+      if (!std::isfinite(edge)) return entry;  // kSkipped
+    }
+    entry.What = ShapeRecordList::kBoxed;
+    return entry;
+  }
+
+  void Visit(const ShapeRecordList::Entry& entry) {
+    if (entry.What == ShapeRecordList::kOtherType) {
+      platform::DebugPrintf("shape type = %i\r\n", entry.Type);
+      return;
+    }
+    if (entry.What != ShapeRecordList::kBoxed) {
       ++counts_.Skipped;
       return;
     }
+    const double xMin = entry.Box[0];
+    const double yMin = entry.Box[1];
+    const double xMax = entry.Box[2];
+    const double yMax = entry.Box[3];
     if (xMin * kUnitsPerDegree > static_cast<double>(query_.MaxLon) ||
         yMin * kUnitsPerDegree > static_cast<double>(query_.MaxLat) ||
         static_cast<double>(query_.MinLon) > xMax * kUnitsPerDegree ||
@@ -158,6 +186,8 @@ private:
       return;
     }
 
+    const int64_t content = entry.End - entry.Offset - kRecordHeadBytes;
+    const uint8_t* rec = data_ + entry.Offset + kRecordHeadBytes;
     const int64_t parts = platform::LoadLeI32(rec + 36);
     const int64_t points = platform::LoadLeI32(rec + 40);
     if (parts < 0 || points < 0 || kShapeFixedBytes + 4 * parts + 16 * points > content) {
@@ -182,7 +212,7 @@ private:
       const int64_t end = j + 1 < parts ? platform::LoadLeI32(starts + 4 * (j + 1)) : points;
       if (end <= begin) continue;
       ShapePart part;
-      part.Type = head.Type;
+      part.Type = entry.Type;
       part.Count = static_cast<int32_t>(end - begin);
       part.Points = pointBytes + 16 * begin;
       visitor_.Part(part);
@@ -195,10 +225,23 @@ private:
   ShapePartVisitor& visitor_;
   const ShapeIndexSource& index_;
   ShapeWalkCounts& counts_;
+  ShapeRecordList* listing_;
   bool numbered_ = true;  // records are numbered one after another
   bool indexFetched_ = false;
   std::string_view indexBytes_;
 };
+
+// Visits nothing: the walk only lists.
+class NoParts : public ShapePartVisitor {
+public:
+  void Part(const ShapePart& /*part*/) override {}
+};
+
+bool SoundHeader(const uint8_t* data, int64_t size) {
+  if (data == nullptr || size < kHeaderBytes || size >= kFileLimit) return false;
+  if (platform::LoadBeI32(data) != kFileCode) return false;
+  return 2 * int64_t{platform::LoadBeI32(data + 24)} == size;
+}
 
 // The index beside a main file: the same name ending in ".shx" (".SHX" for
 // an upper-case name).
@@ -218,12 +261,42 @@ double ShapePart::Lat(int32_t i) const { return platform::LoadLeF64(Points + 16 
 
 int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeQuery& query, ShapePartVisitor& visitor,
                      const ShapeIndexSource& index, ShapeWalkCounts* counts) {
-  if (data == nullptr || size < kHeaderBytes || size >= kFileLimit) return -1;
-  if (platform::LoadBeI32(data) != kFileCode) return -1;
-  if (2 * int64_t{platform::LoadBeI32(data + 24)} != size) return -1;
+  if (!SoundHeader(data, size)) return -1;
   ShapeWalkCounts local;
   Walk(data, size, query, visitor, index, counts ? *counts : local).Run();
   return 0;
+}
+
+ShapeRecordList ListShapeRecords(const uint8_t* data, int64_t size, const ShapeIndexSource& index) {
+  ShapeRecordList list;
+  if (!SoundHeader(data, size)) return list;
+  list.Sound = true;
+  const ShapeQuery none;
+  NoParts visitor;
+  ShapeWalkCounts counts;
+  Walk(data, size, none, visitor, index, counts, &list).Run();
+  list.Resyncs = counts.Resyncs;
+  return list;
+}
+
+int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeRecordList& list, const ShapeQuery& query,
+                     ShapePartVisitor& visitor, ShapeWalkCounts* counts) {
+  if (!list.Sound || !SoundHeader(data, size)) return -1;
+  const ShapeIndexSource noIndex;
+  ShapeWalkCounts local;
+  Walk(data, size, query, visitor, noIndex, counts ? *counts : local).RunListed(list);
+  return 0;
+}
+
+std::shared_ptr<const ShapeRecordList> ListLayerShapeRecords(const MapLayerData& layer) {
+  if (layer.DataBuffer == nullptr || layer.DataSize <= 0) return nullptr;
+  std::string indexBytes;
+  const ShapeIndexSource index = [&]() -> std::string_view {
+    const std::string path = IndexPathOf(layer.ShapeFile);
+    if (path.empty() || !platform::ReadWholeFile(path, indexBytes)) indexBytes.clear();
+    return indexBytes;
+  };
+  return std::make_shared<const ShapeRecordList>(ListShapeRecords(layer.DataBuffer.get(), layer.DataSize, index));
 }
 
 int ReadShapefile(const MapLayerData& layer, const ShapeQuery& query, ShapePartVisitor& visitor,
@@ -263,7 +336,9 @@ int ReadShapefile(const MapLayerData& layer, const ShapeQuery& query, ShapePartV
   };
   int result = -1;
   try {
-    result = WalkShapeRecords(data, size, query, visitor, index, counts);
+    const bool listed = layer.ShapeRecords != nullptr && data == layer.DataBuffer.get();
+    result = listed ? WalkShapeRecords(data, size, *layer.ShapeRecords, query, visitor, counts)
+                    : WalkShapeRecords(data, size, query, visitor, index, counts);
   } catch (...) {
     // Out of memory in the index or the visitor: the parts handed over so far stay drawn.
     result = 0;

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 struct MapLayerData;
 
@@ -73,10 +75,48 @@ using ShapeIndexSource = std::function<std::string_view()>;
 int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeQuery& query, ShapePartVisitor& visitor,
                      const ShapeIndexSource& index = {}, ShapeWalkCounts* counts = nullptr);
 
-// The layer's shapefile: from its DataBuffer when the loader put it in memory,
-// else mapped from disk. Returns -1 when ShapeFile cannot be opened (no
-// timing line) or its header is unsound; 0 otherwise. Writes the timing line
-// "whole time = %i ms for shape file ( %s )" after opening. Reads the layer
-// only; safe in the layer's drawing thread while other layers draw.
+// The records of a whole main file as the walk meets them, listed once so
+// that later walks of the same bytes test each record's box without touching
+// the record: in a large states file that is a cache miss per record and
+// frame, whatever the view shows.
+struct ShapeRecordList {
+  enum Kind : int32_t {
+    kOtherType,  // logged and passed over
+    kSkipped,    // too short for a box, or a box that cannot be compared
+    kBoxed,      // a polyline or polygon with its box
+  };
+  struct Entry {
+    int64_t Offset = 0;  // of the record header
+    int64_t End = 0;     // offset after the record
+    int32_t Type = 0;
+    Kind What = kSkipped;
+    double Box[4] = {};  // XMin, YMin, XMax, YMax [degrees] as the record holds them (kBoxed)
+  };
+  bool Sound = false;          // the header was sound
+  std::vector<Entry> Entries;  // in walk order; null shapes are only counted
+  int64_t NullRecords = 0;
+  int64_t Resyncs = 0;
+};
+
+// Lists the records of `data` as WalkShapeRecords meets them.
+ShapeRecordList ListShapeRecords(const uint8_t* data, int64_t size, const ShapeIndexSource& index = {});
+
+// WalkShapeRecords over the bytes that `list` was made from, its records
+// taken from the list: the same parts in the same order, the same counts
+// and lines, and -1 for an unsound header.
+int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeRecordList& list, const ShapeQuery& query,
+                     ShapePartVisitor& visitor, ShapeWalkCounts* counts = nullptr);
+
+// The list of the records of the layer's DataBuffer, with the index beside
+// its file; null when the buffer is empty. For the loader, right after it
+// filled the buffer. Throws std::bad_alloc when memory runs out.
+std::shared_ptr<const ShapeRecordList> ListLayerShapeRecords(const MapLayerData& layer);
+
+// The layer's shapefile: from its DataBuffer when the loader put it in memory
+// (through its ShapeRecords when it has them), else mapped from disk. Returns
+// -1 when ShapeFile cannot be opened (no timing line) or its header is
+// unsound; 0 otherwise. Writes the timing line "whole time = %i ms for shape
+// file ( %s )" after opening. Reads the layer only; safe in the layer's
+// drawing thread while other layers draw.
 int ReadShapefile(const MapLayerData& layer, const ShapeQuery& query, ShapePartVisitor& visitor,
                   ShapeWalkCounts* counts = nullptr);

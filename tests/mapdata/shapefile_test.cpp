@@ -3,17 +3,20 @@
 #include "mapdata/shapefile.h"
 
 #include "mapdata/layer_data.h"
+#include "mapdata/map_loader.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -340,6 +343,124 @@ TEST(ShapefileRead, IndexBesideTheFileMendsAGap) {
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(seen.Parts.size(), 2u);
   EXPECT_EQ(counts.Resyncs, 1);
+}
+
+// A walk through the record list made once gives what the walk over the
+// bytes gives: the same parts at the same places, the same counts and lines.
+TEST(ShapefileList, ListedWalkMatchesTheWalk) {
+  struct Seen : ShapePartVisitor {
+    void Part(const ShapePart& part) override { Parts.emplace_back(part.Type, part.Count, part.Points); }
+    std::vector<std::tuple<int32_t, int32_t, const uint8_t*>> Parts;
+  };
+  const std::string marker = Shape(3, {0}, {{10.2, 50.2}, {10.3, 50.3}, {10.4, 50.4}});
+  ShpBuilder gaps;
+  gaps.Add(Shape(3, {0}, {{1, 1}, {2, 2}})).Gap(548).Add(TypeOnly(0)).Gap(2, '\0').Add(Shape(5, {0}, kSquare));
+  std::string ownNumbers = ShpBuilder().Add(Shape(3, {0}, kSquare)).Add(TypeOnly(0)).Add(TypeOnly(8, 40)).Shp();
+  for (size_t at = 100; at + 8 <= ownNumbers.size();) {
+    const int32_t words = GetBe32(ownNumbers, at + 4);
+    std::memset(ownNumbers.data() + at, 0, 4);
+    at += 8 + 2 * static_cast<size_t>(words);
+  }
+  std::string badHeader = ShpBuilder().Add(marker).Shp();
+  badHeader[3] = 0;
+  const std::string gapsShx = gaps.Shx();
+  struct File {
+    const char* Name;
+    std::string Shp;
+    const std::string* Shx;
+  };
+  std::vector<File> files = {
+      {"every kind of record",
+       ShpBuilder()
+           .Add(Shape(5, {0, 5}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}, {1.2, 1.2}, {1.8, 1.2}, {1.5, 1.8}}))
+           .Add(TypeOnly(8, 40))
+           .Add(TypeOnly(0))
+           .Add(Shape(3, {0}, kSquare, 1, 0x7fffffff))
+           .Add(Shape(3, {0, 3, 2}, kSquare))
+           .Add(TypeOnly(5, 10))
+           .Add(Shape(3, {0}, {{11, 50.5}, {12, 50.5}}))
+           .Add(marker)
+           .Shp(),
+       nullptr},
+      {"gaps through the index", gaps.Shp(), &gapsShx},
+      {"gaps found by searching", gaps.Shp(), nullptr},
+      {"numbered its own way", ownNumbers, nullptr},
+      {"length past the end", ShpBuilder().Add(marker).Add(marker, 4000).Shp(), nullptr},
+      {"unsound header", badHeader, nullptr},
+  };
+  const std::string real = kRealData + "/naturalearth/ne_10m_admin_0_boundary_lines_land.shp";
+  std::string realShp, realShx;
+  if (std::filesystem::exists(real)) {
+    realShp = ReadFileBytes(real);
+    realShx = ReadFileBytes(real.substr(0, real.size() - 4) + ".shx");
+    files.push_back({"the national boundaries", realShp, &realShx});
+  }
+  const ShapeQuery queries[] = {World(), {500000000, 100000000, 110000000, 510000000}, {}};
+  for (const File& file : files) {
+    const std::vector<uint8_t> bytes(file.Shp.begin(), file.Shp.end());
+    const auto size = static_cast<int64_t>(bytes.size());
+    ShapeIndexSource index;
+    if (file.Shx != nullptr) index = [&file]() { return std::string_view(*file.Shx); };
+    testing::internal::CaptureStderr();
+    const ShapeRecordList list = ListShapeRecords(bytes.data(), size, index);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << file.Name;  // listing writes no lines
+    for (const ShapeQuery& query : queries) {
+      Seen walked, listed;
+      ShapeWalkCounts walkedCounts, listedCounts;
+      testing::internal::CaptureStderr();
+      const int walkedResult = WalkShapeRecords(bytes.data(), size, query, walked, index, &walkedCounts);
+      const std::string walkedLog = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      const int listedResult = WalkShapeRecords(bytes.data(), size, list, query, listed, &listedCounts);
+      const std::string listedLog = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(listedResult, walkedResult) << file.Name;
+      EXPECT_TRUE(listed.Parts == walked.Parts) << file.Name;
+      EXPECT_EQ(listedCounts.Records, walkedCounts.Records) << file.Name;
+      EXPECT_EQ(listedCounts.Drawn, walkedCounts.Drawn) << file.Name;
+      EXPECT_EQ(listedCounts.Skipped, walkedCounts.Skipped) << file.Name;
+      EXPECT_EQ(listedCounts.Resyncs, walkedCounts.Resyncs) << file.Name;
+      EXPECT_EQ(listedLog, walkedLog) << file.Name;
+    }
+  }
+}
+
+// The loader lists the records of a shapefile it loads, and the layer's
+// drawing then goes through that list.
+TEST(ShapefileList, LoadedLayerIsWalkedThroughItsList) {
+  TempFolder dir;
+  ShpBuilder builder;
+  builder.Add(Shape(3, {0}, kSquare)).Gap(40).Add(Shape(5, {0}, {{1, 1}, {2, 2}, {1, 2}}));
+  MapLayerData layer;
+  layer.Kind = kLayerShapes;
+  layer.ShapeFile = dir / "states.shp";
+  WriteFileBytes(layer.ShapeFile, builder.Shp());
+  WriteFileBytes(dir / "states.shx", builder.Shx());
+  Collector fromFile;
+  ShapeWalkCounts fileCounts;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(ReadShapefile(layer, World(), fromFile, &fileCounts), 0);
+
+  std::vector<MapLayerData*> layers = {&layer};
+  std::atomic<int32_t> done{0}, total{0};
+  LoadMapObjects(layers, 1, done, total);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(layer.DataBuffer, nullptr);
+  ASSERT_NE(layer.ShapeRecords, nullptr);
+  EXPECT_EQ(layer.ShapeRecords->Entries.size(), 2u);
+  EXPECT_EQ(layer.ShapeRecords->Resyncs, 1);  // through the index beside the file
+
+  // The file on disk no longer matters, not even its index.
+  std::filesystem::remove(dir / "states.shx");
+  WriteFileBytes(layer.ShapeFile, ShpBuilder().Shp());
+  Collector fromList;
+  ShapeWalkCounts listCounts;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ReadShapefile(layer, World(), fromList, &listCounts), 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(fromList.Parts.size(), 2u);
+  EXPECT_EQ(fromList.Parts[1].Points, fromFile.Parts[1].Points);
+  EXPECT_EQ(listCounts.Resyncs, fileCounts.Resyncs);
+  EXPECT_EQ(listCounts.Drawn, 2);
 }
 
 // The real national boundaries: every record that the index lists is reached.
