@@ -242,7 +242,9 @@ PixelPointF WorldToScreen(const DrawArea& area, const COSMRect64& rect, double l
 }
 
 COSMRect64 FitViewToDrawArea(const COSMRect64& rect) {
-  constexpr int64_t kLimit = int64_t{1} << 61;
+  // Edges within ±2^60 keep every span, doubled, and every widened edge
+  // within 64 bits.
+  constexpr int64_t kLimit = int64_t{1} << 60;
   const auto within = [](int64_t v) { return v >= -kLimit && v <= kLimit; };
   if (!within(rect.MinLat) || !within(rect.MaxLat) || !within(rect.MinLon) || !within(rect.MaxLon)) return rect;
   const int64_t latSpan = rect.MaxLat - rect.MinLat;

@@ -119,7 +119,7 @@ private:
 // another span ratio is drawn smaller than it could be (a wide one) or
 // overhangs the area at the top and bottom (a narrow one), so a whole map
 // set of another shape than the world's would show small or cut off. Rects
-// without positive spans, or with an edge beyond ±2^61, come back as they
+// without positive spans, or with an edge beyond ±2^60, come back as they
 // are. The result is not held within the world.
 COSMRect64 FitViewToDrawArea(const COSMRect64& rect);
 

@@ -257,6 +257,14 @@ TEST(FitViewToDrawAreaTest, WidensOneSideSoTheRectShowsWhole) {
   }
   // The world is already of the drawing area's shape.
   EXPECT_EQ(FitViewToDrawArea(rows[4].rect), rows[4].rect);
+  // The largest rects still taken are widened within 64 bits.
+  constexpr int64_t kEdge = int64_t{1} << 60;
+  for (const COSMRect64& huge : {COSMRect64(-kEdge, 0, 1, kEdge), COSMRect64(0, -kEdge, kEdge, 1)}) {
+    const COSMRect64 v = FitViewToDrawArea(huge);
+    EXPECT_TRUE(v.MinLat <= huge.MinLat && v.MinLon <= huge.MinLon && v.MaxLon >= huge.MaxLon &&
+                v.MaxLat >= huge.MaxLat);
+    EXPECT_TRUE(v.MaxLon - v.MinLon >= 2 * (v.MaxLat - v.MinLat) - 1);
+  }
 
   for (const COSMRect64& odd : {COSMRect64(), COSMRect64(5, 0, 10, 5), COSMRect64(10, 0, -7, 3),
                                 COSMRect64(0, std::numeric_limits<int64_t>::min(), 0, 7)}) {
