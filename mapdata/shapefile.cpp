@@ -253,6 +253,15 @@ std::string IndexPathOf(const std::string& shp) {
   return {};
 }
 
+// The index beside `shp`, read into `bytes` when the walk first asks for it.
+ShapeIndexSource IndexBeside(const std::string& shp, std::string& bytes) {
+  return [&shp, &bytes]() -> std::string_view {
+    const std::string path = IndexPathOf(shp);
+    if (path.empty() || !platform::ReadWholeFile(path, bytes)) bytes.clear();
+    return bytes;
+  };
+}
+
 }  // namespace
 
 double ShapePart::Lon(int32_t i) const { return platform::LoadLeF64(Points + 16 * int64_t{i}) * kUnitsPerDegree; }
@@ -291,11 +300,7 @@ int WalkShapeRecords(const uint8_t* data, int64_t size, const ShapeRecordList& l
 std::shared_ptr<const ShapeRecordList> ListLayerShapeRecords(const MapLayerData& layer) {
   if (layer.DataBuffer == nullptr || layer.DataSize <= 0) return nullptr;
   std::string indexBytes;
-  const ShapeIndexSource index = [&]() -> std::string_view {
-    const std::string path = IndexPathOf(layer.ShapeFile);
-    if (path.empty() || !platform::ReadWholeFile(path, indexBytes)) indexBytes.clear();
-    return indexBytes;
-  };
+  const ShapeIndexSource index = IndexBeside(layer.ShapeFile, indexBytes);
   return std::make_shared<const ShapeRecordList>(ListShapeRecords(layer.DataBuffer.get(), layer.DataSize, index));
 }
 
@@ -329,11 +334,7 @@ int ReadShapefile(const MapLayerData& layer, const ShapeQuery& query, ShapePartV
   file.Close();
 
   std::string indexBytes;
-  const ShapeIndexSource index = [&]() -> std::string_view {
-    const std::string path = IndexPathOf(layer.ShapeFile);
-    if (path.empty() || !platform::ReadWholeFile(path, indexBytes)) indexBytes.clear();
-    return indexBytes;
-  };
+  const ShapeIndexSource index = IndexBeside(layer.ShapeFile, indexBytes);
   int result = -1;
   try {
     const bool listed = layer.ShapeRecords != nullptr && data == layer.DataBuffer.get();

@@ -328,14 +328,26 @@ TEST(ShapefileRead, LoadedBufferIsUsedInsteadOfTheFile) {
   EXPECT_EQ(fromFile.Parts[0].Points.size(), 5u);
 }
 
+namespace {
+
+// A shapefile layer in `dir`: a square, 40 unused bytes, then `second`, with
+// the index beside it.
+void WriteLayerWithAGap(const TempFolder& dir, const std::string& name, const std::string& second,
+                        MapLayerData& layer) {
+  ShpBuilder builder;
+  builder.Add(Shape(3, {0}, kSquare)).Gap(40).Add(second);
+  layer.Kind = kLayerShapes;
+  layer.ShapeFile = dir / (name + ".shp");
+  WriteFileBytes(layer.ShapeFile, builder.Shp());
+  WriteFileBytes(dir / (name + ".shx"), builder.Shx());
+}
+
+}  // namespace
+
 TEST(ShapefileRead, IndexBesideTheFileMendsAGap) {
   TempFolder dir;
-  ShpBuilder builder;
-  builder.Add(Shape(3, {0}, kSquare)).Gap(40).Add(Shape(3, {0}, {{1, 1}, {2, 2}}));
   MapLayerData layer;
-  layer.ShapeFile = dir / "borders.shp";
-  WriteFileBytes(layer.ShapeFile, builder.Shp());
-  WriteFileBytes(dir / "borders.shx", builder.Shx());
+  WriteLayerWithAGap(dir, "borders", Shape(3, {0}, {{1, 1}, {2, 2}}), layer);
   Collector seen;
   ShapeWalkCounts counts;
   testing::internal::CaptureStderr();
@@ -428,13 +440,8 @@ TEST(ShapefileList, ListedWalkMatchesTheWalk) {
 // drawing then goes through that list.
 TEST(ShapefileList, LoadedLayerIsWalkedThroughItsList) {
   TempFolder dir;
-  ShpBuilder builder;
-  builder.Add(Shape(3, {0}, kSquare)).Gap(40).Add(Shape(5, {0}, {{1, 1}, {2, 2}, {1, 2}}));
   MapLayerData layer;
-  layer.Kind = kLayerShapes;
-  layer.ShapeFile = dir / "states.shp";
-  WriteFileBytes(layer.ShapeFile, builder.Shp());
-  WriteFileBytes(dir / "states.shx", builder.Shx());
+  WriteLayerWithAGap(dir, "states", Shape(5, {0}, {{1, 1}, {2, 2}, {1, 2}}), layer);
   Collector fromFile;
   ShapeWalkCounts fileCounts;
   testing::internal::CaptureStderr();

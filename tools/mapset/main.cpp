@@ -50,6 +50,13 @@ int Usage(const std::string& error) {
   return 2;
 }
 
+// A whole text that is a number from 0.01 to 1000, into `out`.
+bool ScaleValue(const std::string& text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && out >= mapset::kMinScale && out <= mapset::kMaxScale;
+}
+
 int Sample(int argc, char** argv) {
   mapset::SampleOptions options;
   for (int i = 2; i < argc; ++i) {
@@ -65,15 +72,9 @@ int Sample(int argc, char** argv) {
       auto [ptr, ec] = std::from_chars(value.data(), end, options.Seed);
       if (ec != std::errc() || ptr != end) return Usage("bad --seed '" + value + "' (a whole number from 0)");
     } else if (arg == "--scale") {
-      char* end = nullptr;
-      options.Scale = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' || !(options.Scale >= mapset::kMinScale && options.Scale <= mapset::kMaxScale))
-        return Usage("bad --scale '" + value + "' (a number from 0.01 to 1000)");
+      if (!ScaleValue(value, options.Scale)) return Usage("bad --scale '" + value + "' (a number from 0.01 to 1000)");
     } else if (arg == "--density") {
-      char* end = nullptr;
-      options.MaxDensity = std::strtod(value.c_str(), &end);
-      if (value.empty() || *end != '\0' ||
-          !(options.MaxDensity >= mapset::kMinScale && options.MaxDensity <= mapset::kMaxScale))
+      if (!ScaleValue(value, options.MaxDensity))
         return Usage("bad --density '" + value + "' (a number from 0.01 to 1000)");
     } else {
       return Usage("unknown option " + arg);
