@@ -1,16 +1,26 @@
 // Reading a GPS file of one million track points into a GPS layer's engine,
 // beside two plain reads of the same file: in blocks into one reused buffer,
 // and whole into fresh memory (as a first read of it by a program would),
-// with the peak memory of the read against the file size. The file is made once in a temp folder and
-// removed at exit.
+// with the peak memory of the read against the file size. The file is made
+// once in a temp folder and removed at exit.
 //
-//   gps_load_bench [--runs N] [--load-only]
+// The read is timed three ways, as the viewer meets it:
+// - the first read of the process (one run), as at start-up with a file;
+// - into a new layer after the lists of the read before were freed;
+// - as a hand-off, into a layer that holds the lists of a read before until
+//   the new ones are whole (the first hand-off is not counted).
+//
+//   gps_load_bench [--runs N] [--load-only] [--pause MS]
 //
 // --runs: default 5; medians are printed. --load-only leaves out the plain
-// reads, so a profile of the bench shows the GPS read alone.
+// reads, so a profile of the bench shows the GPS read alone. --pause waits
+// that long before each hand-off, as files handed over some time apart are:
+// on a virtual machine, memory freed a few seconds ago may have gone back to
+// the host and costs more to have again than memory freed just now.
 //
-// Goals: the read within 5 × the plain read into a reused buffer, its peak
+// Goals: each read within 5 × the plain read into a reused buffer, its peak
 // memory within 3 × the file size.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -136,7 +146,11 @@ Timing FreshRead(const std::string& path, int64_t size) {
 int main(int argc, char** argv) {
   const int runs = RunsFromArgs(argc, argv, 5);
   bool loadOnly = false;
-  for (int i = 1; i < argc; ++i) loadOnly = loadOnly || std::string(argv[i]) == "--load-only";
+  int pauseMs = 0;
+  for (int i = 1; i < argc; ++i) {
+    loadOnly = loadOnly || std::string(argv[i]) == "--load-only";
+    if (std::string(argv[i]) == "--pause" && i + 1 < argc) pauseMs = std::max(0, std::atoi(argv[i + 1]));
+  }
   const GpsFile file;
   if (file.Size() == 0) {
     std::fprintf(stdout, "no GPS file could be written\n");
@@ -149,9 +163,25 @@ int main(int argc, char** argv) {
   // The page cache holds the file after this.
   PlainRead(file.Path());
 
+  bool complete = true;
+  const auto checkedLoad = [&file, &complete](CVUVErir& engine) {
+    engine.GpsFile = file.Path();
+    const double w = WallMs(), c = CpuMs();
+    LoadGpsFile(engine);
+    const Timing t{WallMs() - w, CpuMs() - c};
+    const CGpsEngineData& data = GpsDataOf(engine);
+    if (data.GpsPoints.size() != static_cast<size_t>(kPoints) || data.Locations.size() != 1) complete = false;
+    return t;
+  };
+
+  Timing first;
+  {
+    CVUVErir engine;
+    first = checkedLoad(engine);
+  }
+
   std::vector<double> plainWall, plainCpu, freshWall, freshCpu, loadWall, loadCpu, freeWall;
   int64_t peakBytes = -1;
-  bool complete = true;
   for (int run = 0; run < runs; ++run) {
     if (!loadOnly) {
       const Timing plain = PlainRead(file.Path());
@@ -163,37 +193,55 @@ int main(int argc, char** argv) {
     }
 
     auto engine = std::make_unique<CVUVErir>();
-    engine->GpsFile = file.Path();
     const int64_t before = StatusBytes("VmRSS");
     const bool peakKnown = ResetPeak() && before >= 0;
-    const double w = WallMs(), c = CpuMs();
-    LoadGpsFile(*engine);
-    loadWall.push_back(WallMs() - w);
-    loadCpu.push_back(CpuMs() - c);
+    const Timing load = checkedLoad(*engine);
+    loadWall.push_back(load.wall);
+    loadCpu.push_back(load.cpu);
     const int64_t peak = StatusBytes("VmHWM");
     if (peakKnown && peak >= 0 && peak - before > peakBytes) peakBytes = peak - before;
-    const CGpsEngineData& data = GpsDataOf(*engine);
-    if (data.GpsPoints.size() != static_cast<size_t>(kPoints) || data.Locations.size() != 1) complete = false;
 
     const double f = WallMs();
     engine.reset();
     freeWall.push_back(WallMs() - f);
   }
-  if (!complete) std::printf("WRONG: the read did not give %d points and 1 location\n", kPoints);
 
-  const double pw = Median(plainWall), pc = Median(plainCpu), lw = Median(loadWall), lc = Median(loadCpu);
+  std::vector<double> handWall, handCpu;
+  {
+    CVUVErir engine;
+    checkedLoad(engine);
+    for (int run = 0; run <= runs; ++run) {
+      if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      const Timing t = checkedLoad(engine);
+      if (run == 0) continue;
+      handWall.push_back(t.wall);
+      handCpu.push_back(t.cpu);
+    }
+  }
+  if (!complete) std::printf("WRONG: a read did not give %d points and 1 location\n", kPoints);
+
+  const double pw = Median(plainWall), pc = Median(plainCpu);
   const double fw = Median(freshWall), fc = Median(freshCpu);
   // CPU time counts every thread of the process: a read on two threads can
   // take less wall time than CPU time.
   std::printf("plain read, reused 64 KiB buffer: %8.1f ms wall  %8.1f ms CPU\n", pw, pc);
   std::printf("plain read, whole into fresh memory: %5.1f ms wall  %8.1f ms CPU\n", fw, fc);
-  std::printf("LoadGpsFile (%u processors):     %8.1f ms wall  %8.1f ms CPU\n", std::thread::hardware_concurrency(), lw,
-              lc);
-  const double ratio = pw > 0 ? lw / pw : 0.0;
-  std::printf("ratio to the reused-buffer read: %8.1f x wall   %8.1f x CPU    (goal <= 5 x wall: %s)\n", ratio,
-              pc > 0 ? lc / pc : 0.0, ratio <= 5.0 ? "met" : "NOT met");
-  std::printf("ratio to the fresh-memory read:  %8.1f x wall   %8.1f x CPU\n", fw > 0 ? lw / fw : 0.0,
-              fc > 0 ? lc / fc : 0.0);
+  std::printf(
+      "LoadGpsFile, %u processors; ratios to the reused-buffer read (goal <= 5 x wall), then to the\n"
+      "fresh-memory read:\n",
+      std::thread::hardware_concurrency());
+  const auto report = [pw, pc, fw](const char* what, double wall, double cpu) {
+    const double ratio = pw > 0 ? wall / pw : 0.0;
+    std::printf("  %-30s %6.1f ms wall %6.1f ms CPU  %4.1f x wall (%s) %4.1f x CPU  %4.1f x wall\n", what, wall, cpu,
+                ratio,
+                pw <= 0        ? "unknown"
+                : ratio <= 5.0 ? "met"
+                               : "NOT met",
+                pc > 0 ? cpu / pc : 0.0, fw > 0 ? wall / fw : 0.0);
+  };
+  report("first read of the process:", first.wall, first.cpu);
+  report("into a new layer:", Median(loadWall), Median(loadCpu));
+  report("hand-off to a running layer:", Median(handWall), Median(handCpu));
   if (peakBytes >= 0) {
     const double share = static_cast<double>(peakBytes) / static_cast<double>(file.Size());
     std::printf("peak memory:     %8.1f MB = %.2f x the file size   (goal <= 3 x: %s)\n",
