@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 // Under the address sanitizer every block comes from the general heap, so
@@ -22,18 +23,15 @@ namespace gps_memory {
 #ifndef QUORVANE_GPS_HEAP_BLOCKS
 namespace {
 
+void GiveCountedFrees() noexcept;
+
 // From here on an array's memory is mapped and made present at once.
 constexpr std::size_t kMappedArray = std::size_t{256} << 10;
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// Large arrays are made of whole huge pages.
 std::size_t MappedArrayBytes(std::size_t bytes) {
-  const std::size_t unit = bytes >= kHugePage ? kHugePage : platform::PageBytes();
-  return (bytes + unit - 1) / unit * unit;
+  const std::size_t page = platform::PageBytes();
+  return (bytes + page - 1) / page * page;
 }
-
-std::size_t ArrayAlignment(std::size_t bytes) { return bytes >= kHugePage ? kHugePage : platform::PageBytes(); }
 
 }  // namespace
 #endif
@@ -42,7 +40,7 @@ void* AllocateArray(std::size_t bytes) {
 #ifndef QUORVANE_GPS_HEAP_BLOCKS
   if (bytes >= kMappedArray) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    void* array = platform::AllocateBlock(MappedArrayBytes(bytes), ArrayAlignment(bytes));
+    void* array = platform::AllocateBlock(MappedArrayBytes(bytes), platform::PageBytes());
     if (array == nullptr) throw std::bad_alloc();
     return array;
   }
@@ -53,6 +51,8 @@ void* AllocateArray(std::size_t bytes) {
 void FreeArray(void* array, std::size_t bytes) noexcept {
   if (array == nullptr) return;
 #ifndef QUORVANE_GPS_HEAP_BLOCKS
+  // A list's array goes after its records: their counted frees with it.
+  GiveCountedFrees();
   if (bytes >= kMappedArray) {
     platform::FreeBlock(array, MappedArrayBytes(bytes));
     return;
@@ -68,6 +68,8 @@ void FreeArray(void* array, std::size_t bytes) noexcept {
 void* Allocate(std::size_t bytes) { return ::operator new(bytes > 0 ? bytes : 1); }
 
 void Free(void* block) noexcept { ::operator delete(block); }
+
+ChunkCounts CountChunks() { return {}; }
 
 #else
 
@@ -88,19 +90,102 @@ constexpr int64_t kReserve = int64_t{1} << 40;
 struct alignas(16) Chunk {
   std::atomic<int64_t> live;  // blocks not yet freed (plus the reserve while cut from)
   std::size_t bytes;          // the mapped size
+  Chunk* nextSpare;           // while kept as a spare
 };
 constexpr std::size_t kHeader = sizeof(Chunk);
 
-void Release(Chunk* chunk, int64_t count) noexcept {
-  if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) platform::FreeBlock(chunk, chunk->bytes);
+// Chunks of the full size whose blocks were all freed are kept for reuse,
+// never more of them than full-size chunks are in use. A new GPS file is
+// read while the lists of the one before still hold their chunks; once
+// those are freed, they are kept, and the next read finds its memory
+// present instead of paying again for fresh pages, which costs about as
+// much as the parsing. When the lists shrink or go, the spares go too.
+class SpareChunks {
+public:
+  // A spare counted as in use, or null when there is none.
+  Chunk* Take() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Chunk* chunk = spares_;
+    if (chunk != nullptr) {
+      spares_ = chunk->nextSpare;
+      --spareCount_;
+      ++inUse_;
+    }
+    return chunk;
+  }
+
+  void CountNew() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ++inUse_;
+  }
+
+  // A chunk no block is cut from any more: kept, or given back with the
+  // spares beyond the count in use.
+  void Give(Chunk* chunk) noexcept {
+    Chunk* surplus = nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      --inUse_;
+      chunk->nextSpare = spares_;
+      spares_ = chunk;
+      ++spareCount_;
+      while (spareCount_ > inUse_) {
+        Chunk* last = spares_;
+        spares_ = last->nextSpare;
+        --spareCount_;
+        last->nextSpare = surplus;
+        surplus = last;
+      }
+    }
+    // Unmapped outside the lock: the other threads' reads need not wait.
+    while (surplus != nullptr) {
+      Chunk* next = surplus->nextSpare;
+      platform::FreeBlock(surplus, kAlign);
+      surplus = next;
+    }
+  }
+
+  ChunkCounts Count() noexcept {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return {true, inUse_, spareCount_};
+  }
+
+private:
+  std::mutex mutex_;
+  Chunk* spares_ = nullptr;
+  std::size_t spareCount_ = 0;
+  std::size_t inUse_ = 0;  // full-size chunks mapped and not spare
+};
+
+// Never destroyed: blocks may be freed while statics are torn down.
+SpareChunks& Spares() {
+  static auto* spares = new SpareChunks;
+  return *spares;
 }
 
-Chunk* NewChunk(std::size_t bytes, int64_t live) {
-  void* memory = platform::AllocateBlock(bytes, kAlign);
-  if (memory == nullptr) throw std::bad_alloc();
-  auto* chunk = new (memory) Chunk;
+void Release(Chunk* chunk, int64_t count) noexcept {
+  if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+  if (chunk->bytes == kAlign) {
+    Spares().Give(chunk);
+  } else {
+    platform::FreeBlock(chunk, chunk->bytes);
+  }
+}
+
+// A chunk of `bytes`; a spare of the full size when there is one and
+// `bytes` is the full size or `spareWillDo` is set.
+Chunk* NewChunk(std::size_t bytes, int64_t live, bool spareWillDo = false) {
+  Chunk* chunk = nullptr;
+  if (bytes == kAlign || spareWillDo) chunk = Spares().Take();
+  if (chunk == nullptr) {
+    void* memory = platform::AllocateBlock(bytes, kAlign);
+    if (memory == nullptr) throw std::bad_alloc();
+    chunk = new (memory) Chunk;
+    chunk->bytes = bytes;
+    if (bytes == kAlign) Spares().CountNew();
+  }
   chunk->live.store(live, std::memory_order_relaxed);
-  chunk->bytes = bytes;
+  chunk->nextSpare = nullptr;
   return chunk;
 }
 
@@ -122,14 +207,39 @@ struct Cutter {
 
 thread_local Cutter tCutter;
 
-// Lets go of the thread's chunk when the thread ends.
+// Frees are counted here while they fall into one chunk, as the records and
+// texts of a list being freed do, and then given to the chunk's count at
+// once: one atomic operation per chunk instead of one per block.
+struct Freed {
+  Chunk* chunk = nullptr;
+  int64_t count = 0;
+
+  void Give() noexcept {
+    if (chunk == nullptr) return;
+    Chunk* const c = chunk;
+    const int64_t n = count;
+    chunk = nullptr;
+    count = 0;
+    Release(c, n);
+  }
+};
+
+thread_local Freed tFreed;
+
+// Lets go of the thread's chunk and gives its counted frees when the
+// thread ends.
 struct CutterRelease {
   bool armed = false;
-  ~CutterRelease() { tCutter.LetGo(); }
+  ~CutterRelease() {
+    tFreed.Give();
+    tCutter.LetGo();
+  }
 };
 thread_local CutterRelease tRelease;
 
 void* AllocateSlow(Cutter& t, std::size_t bytes) {
+  // Frees still counted here might be all the chunk is waiting for.
+  tFreed.Give();
   if (t.chunk != nullptr && t.chunk->live.load(std::memory_order_acquire) == kReserve - t.cut) {
     // Every block of the chunk is free again: start it over, the count back
     // at the bare reserve (no other thread holds a block to change it).
@@ -139,7 +249,9 @@ void* AllocateSlow(Cutter& t, std::size_t bytes) {
     if (static_cast<std::size_t>(t.end - t.next) >= bytes) return nullptr;
   }
   tRelease.armed = true;
-  Chunk* fresh = NewChunk(t.nextBytes, kReserve);
+  // A spare is present memory already: taken whole even by a thread that
+  // would start small.
+  Chunk* fresh = NewChunk(t.nextBytes, kReserve, true);
   t.LetGo();
   t.chunk = fresh;
   t.next = reinterpret_cast<char*>(fresh) + kHeader;
@@ -171,8 +283,28 @@ void Free(void* block) noexcept {
   if (block == nullptr) return;
   auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(block) &
                                          ~(static_cast<std::uintptr_t>(kAlign) - 1));
-  Release(chunk, 1);
+  Freed& f = tFreed;
+  if (f.chunk == chunk) {
+    ++f.count;
+    return;
+  }
+  f.Give();
+  // The last block of a chunk (a large block has one of its own) lets the
+  // chunk go at once.
+  if (chunk->live.load(std::memory_order_relaxed) == 1) {
+    Release(chunk, 1);
+    return;
+  }
+  tRelease.armed = true;
+  f.chunk = chunk;
+  f.count = 1;
 }
+
+namespace {
+void GiveCountedFrees() noexcept { tFreed.Give(); }
+}  // namespace
+
+ChunkCounts CountChunks() { return Spares().Count(); }
 
 #endif
 

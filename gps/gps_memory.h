@@ -18,6 +18,17 @@ void* Allocate(std::size_t bytes);
 // Gives back a block from Allocate; null is ignored.
 void Free(void* block) noexcept;
 
+// What the record memory holds in chunks of the full size: those in use
+// and those kept for reuse (never more than are in use). Without chunks
+// (under the address sanitizer every block comes from the general heap)
+// both are 0 and tracked is false.
+struct ChunkCounts {
+  bool tracked = false;
+  std::size_t inUse = 0;
+  std::size_t spare = 0;
+};
+ChunkCounts CountChunks();
+
 // Arrays of a million entries (the lists of records) take their memory
 // made present in one go as well; small ones come from the general heap.
 void* AllocateArray(std::size_t bytes);

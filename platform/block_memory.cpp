@@ -6,12 +6,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;  // [bytes]
-
-}  // namespace
-
 std::size_t PageBytes() {
   static const std::size_t page = [] {
     const long size = ::sysconf(_SC_PAGESIZE);
@@ -32,11 +26,10 @@ void* AllocateBlock(std::size_t bytes, std::size_t alignment) {
   const std::uintptr_t tail = aligned + bytes;
   if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
   void* memory = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-  // Huge pages where the block is made of whole ones: far fewer pages to
-  // make and to look up. Advice only: without it, plain pages.
-  if (alignment >= kHugePage && bytes % kHugePage == 0) ::madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
+  // Plain pages, no huge-page advice: a huge page that was given back to a
+  // virtual machine's host costs about five times as much to make present
+  // again as the same memory in plain pages, and a first read meets mostly
+  // such pages.
 #ifdef MADV_POPULATE_WRITE
   // Advice only: an older kernel leaves the pages to be faulted in one by one.
   ::madvise(memory, bytes, MADV_POPULATE_WRITE);

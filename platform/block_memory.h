@@ -8,10 +8,9 @@
 namespace platform {
 
 // Zero-filled memory of `bytes` (a multiple of the page size) starting at a
-// multiple of `alignment` (a power of two, at least the page size); null
-// when it cannot be had. A block of whole huge pages (2 MiB, aligned to
-// them) is backed by huge pages where the system offers them. Release it
-// with FreeBlock and the same size.
+// multiple of `alignment` (a power of two, at least the page size), in
+// plain pages; null when it cannot be had. Release it with FreeBlock and the
+// same size.
 void* AllocateBlock(std::size_t bytes, std::size_t alignment);
 void FreeBlock(void* memory, std::size_t bytes);
 

@@ -122,4 +122,60 @@ TEST(GpsRecordMemory, AThreadReusesItsChunkOnceEverythingInItIsFree) {
   }
 }
 
+// A list of `count` records with names too long to sit in the text itself.
+GpsRecordList ListOfRecords(int count) {
+  GpsRecordList list;
+  for (int i = 0; i < count; ++i) {
+    list.push_back(std::make_unique<COSMGPS>());
+    list.back()->Lat = i;
+    list.back()->Name = "01.03.2024 12:00:" + std::to_string(i % 60);
+  }
+  return list;
+}
+
+// Chunks freed while lists hold as many are kept and reused by the next
+// list; once the lists go, so do the spares, also when the records were
+// freed one by one by a thread that made none and has ended.
+TEST(GpsRecordMemory, FreedChunksAreKeptOnlyWhileListsHoldAsMany) {
+  const gps_memory::ChunkCounts before = gps_memory::CountChunks();
+  if (!before.tracked) GTEST_SKIP() << "blocks come from the general heap in this build";
+  constexpr int kRecords = 200000;  // about 28 MB: several full-size chunks
+  GpsRecordList second, third;
+  // Made on a thread of their own, which lets go of its chunk at its end.
+  std::thread maker([&second, &third] {
+    GpsRecordList first = ListOfRecords(kRecords);
+    second = ListOfRecords(kRecords);
+    const gps_memory::ChunkCounts both = gps_memory::CountChunks();
+    ASSERT_GE(both.inUse, 8u);
+    EXPECT_EQ(both.spare, 0u);
+
+    first = GpsRecordList();
+    const gps_memory::ChunkCounts kept = gps_memory::CountChunks();
+    EXPECT_GE(kept.spare, 3u);
+    EXPECT_LE(kept.spare, kept.inUse);
+
+    // The next list takes the spares before any fresh memory: the chunks
+    // mapped grow by no more than the first list held in the thread's
+    // small first chunks, which are not kept.
+    third = ListOfRecords(kRecords);
+    const gps_memory::ChunkCounts reused = gps_memory::CountChunks();
+    EXPECT_LT(reused.spare, kept.spare);
+    EXPECT_LE(reused.inUse + reused.spare, both.inUse + both.spare + 2);
+  });
+  maker.join();
+  for (int i = 0; i < kRecords; i += 9999) ASSERT_EQ(third[static_cast<size_t>(i)]->Lat, i);
+
+  // Backwards, so the last frees counted fall into a chunk nobody cuts from.
+  std::thread freer([&second, &third] {
+    for (auto r = third.rbegin(); r != third.rend(); ++r) r->reset();
+    for (auto r = second.rbegin(); r != second.rend(); ++r) r->reset();
+  });
+  freer.join();
+  second = GpsRecordList();
+  third = GpsRecordList();
+  const gps_memory::ChunkCounts after = gps_memory::CountChunks();
+  EXPECT_EQ(after.inUse, before.inUse);
+  EXPECT_LE(after.spare, after.inUse);
+}
+
 }  // namespace
