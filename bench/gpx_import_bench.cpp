@@ -11,7 +11,6 @@
 #include "bench/bench_support.h"
 #include "gps/gpx_import.h"
 #include "platform/file_io.h"
-#include "platform/large_memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -101,13 +100,12 @@ Times WholeRead(const std::string& path) {
   return watch.Read();
 }
 
-// Writes `bytes` into a fresh string, asking for huge pages as the
-// conversion does: the least a result of that size in fresh memory costs.
+// Writes `bytes` into a fresh string reserved whole, as the conversion
+// does: the least a result of that size in fresh memory costs.
 Times FillFresh(size_t bytes) {
   const Stopwatch watch;
   std::string text;
   text.reserve(bytes);
-  platform::AdviseHugePages(text.data(), text.capacity());
   text.resize(bytes, 'x');
   const Times times = watch.Read();
   if (text[bytes / 2] != 'x') std::abort();

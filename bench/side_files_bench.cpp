@@ -34,7 +34,6 @@
 #include "mapdata/map_folder.h"
 #include "mapdata/side_files.h"
 #include "platform/file_io.h"
-#include "platform/large_memory.h"
 #include "render/engine.h"
 #include "render/layer.h"
 #include "render/layer_loaders.h"
@@ -68,22 +67,17 @@ size_t PlainRead(const std::string& path) {
 // One read of the whole file into memory fresh from the system, as the first
 // read of a file in a new process gets it: the copy plus the first touch of
 // every page. On a virtual machine the first touch can cost far more than
-// the copy. `huge` asks for 2 MiB pages, as the readers do for large texts.
-size_t FreshRead(const std::string& path, bool huge) {
+// the copy.
+size_t FreshRead(const std::string& path) {
   platform::ReadOnlyFile file;
   if (!file.Open(path)) return 0;
   const int64_t size = file.Size();
   if (size <= 0) return 0;
   const size_t bytes = static_cast<size_t>(size);
-  void* memory = huge ? platform::AllocateLarge(bytes)
-                      : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == nullptr || memory == MAP_FAILED) return 0;
+  void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return 0;
   const int64_t got = file.ReadAt(0, memory, size);
-  if (huge) {
-    platform::FreeLarge(memory, bytes);
-  } else {
-    ::munmap(memory, bytes);
-  }
+  ::munmap(memory, bytes);
   return got < 0 ? 0 : static_cast<size_t>(got);
 }
 
@@ -170,10 +164,7 @@ int main(int argc, char** argv) {
     for (SideFileKind k : kAllKinds) PlainRead(files.SideFile(k));
   });
   const double freshRead = MedianMs(runs, [&] {
-    for (SideFileKind k : kAllKinds) FreshRead(files.SideFile(k), false);
-  });
-  const double freshHuge = MedianMs(runs, [&] {
-    for (SideFileKind k : kAllKinds) FreshRead(files.SideFile(k), true);
+    for (SideFileKind k : kAllKinds) FreshRead(files.SideFile(k));
   });
   const double plainSplit = MedianMs(runs, [&] {
     for (SideFileKind k : kAllKinds) PlainSplit(files.SideFile(k));
@@ -182,11 +173,9 @@ int main(int argc, char** argv) {
   std::printf("  parallel load (10 threads)   %8.1f ms\n", parallel);
   std::printf("  parsed one after another     %8.1f ms\n", oneByOne);
   std::printf("  plain read, fresh memory     %8.1f ms  (reference: a first read)\n", freshRead);
-  std::printf("  plain read, fresh 2 MiB pages%8.1f ms\n", freshHuge);
   std::printf("  plain read, reused buffer    %8.1f ms  (the copy alone)\n", plainRead);
   std::printf("  plain getline split          %8.1f ms\n", plainSplit);
   std::printf("  ratio parsed / first read    %8.2f  (goal <= 2)\n", oneByOne / freshRead);
-  std::printf("  ratio parsed / 2 MiB pages   %8.2f\n", oneByOne / freshHuge);
   std::printf("  ratio parsed / copy alone    %8.2f\n", oneByOne / plainRead);
 
   // 2. A country-scale place list.
@@ -204,16 +193,13 @@ int main(int argc, char** argv) {
     ReadPlaceFile(*readers.back(), country);
   });
   readers.clear();
-  const double countryRead = MedianMs(runs, [&] { FreshRead(country, false); });
-  const double countryHuge = MedianMs(runs, [&] { FreshRead(country, true); });
+  const double countryRead = MedianMs(runs, [&] { FreshRead(country); });
   const double countrySplit = MedianMs(runs, [&] { PlainSplit(country); });
   std::printf("country place list: 1,000,000 places, %zu bytes\n", countryBytes);
   std::printf("  ReadPlaceFile                %8.1f ms\n", countryParse);
   std::printf("  plain read, fresh memory     %8.1f ms  (reference: a first read)\n", countryRead);
-  std::printf("  plain read, fresh 2 MiB pages%8.1f ms\n", countryHuge);
   std::printf("  plain getline split          %8.1f ms\n", countrySplit);
   std::printf("  ratio reader / first read    %8.2f  (goal <= 2)\n", countryParse / countryRead);
-  std::printf("  ratio reader / 2 MiB pages   %8.2f\n", countryParse / countryHuge);
 
   // 3. Drawing a dense view.
   const int w = 1600, h = 800;

@@ -4,7 +4,6 @@
 #include "gps/utf8_append.h"
 #include "platform/codepage.h"
 #include "platform/file_io.h"
-#include "platform/large_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -866,11 +865,8 @@ int ConvertGpxToGpsXml(std::string_view gpx, const std::string& driverName, std:
     } else {
       std::string text;
       // Room for the usual case, where the GPS file is the smaller; pages
-      // not written are never touched. Huge pages, so that filling a
-      // hundred megabytes costs a few dozen page faults, not tens of
-      // thousands.
+      // not written are never touched.
       text.reserve(gpx.size() + 4096);
-      platform::AdviseHugePages(text.data(), text.capacity());
       Converter converter(gpx, driverName, text);
       if (converter.Run(&reason)) {
         if (gpsXml != nullptr) *gpsXml = std::move(text);

@@ -116,7 +116,7 @@ private:
   }
 
   static constexpr std::size_t kFirstBlock = 64;  // [records]
-  // Blocks grow to about 4 MiB, which large lists get in huge pages.
+  // Blocks grow to about 4 MiB.
   static constexpr std::size_t kLargestBlock = std::max<std::size_t>(kFirstBlock, (std::size_t{4} << 20) / sizeof(T));
   static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;  // from here on: platform::AllocateLarge
 

@@ -425,8 +425,8 @@ void FreePixels(void* info) {
 }  // namespace
 
 // The pixels come zeroed and untouched, so a bitmap costs memory only where it
-// is drawn; large ones in 2 MiB pages, which spares the first touch of every
-// 4 KiB page (costly on virtual machines).
+// is drawn; large ones mapped apart from the heap, so they go back to the
+// system whole when freed.
 Bitmap::Bitmap(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || width > (INT32_MAX / 4)) return;
   const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;

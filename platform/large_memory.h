@@ -1,7 +1,9 @@
 #pragma once
-// Memory for large, short-lived-to-load buffers and record blocks. On a
-// machine that offers it the memory comes in huge pages, so filling tens of
-// megabytes costs a few page faults instead of tens of thousands.
+// Memory for large, short-lived-to-load buffers and record blocks, mapped
+// apart from the general heap so that it goes back to the system whole when
+// released. Plain pages: on a virtual machine, huge pages the host has taken
+// back cost about five times as much to have again as the same memory in
+// plain pages, and a process that has just started meets mostly such pages.
 
 #include <cstddef>
 
@@ -11,10 +13,5 @@ namespace platform {
 // cannot be had. Release it with FreeLarge and the same size.
 void* AllocateLarge(std::size_t bytes);
 void FreeLarge(void* memory, std::size_t bytes);
-
-// Asks for huge pages for the whole huge pages inside memory .. memory +
-// bytes, memory allocated elsewhere (such as the reserved room of a large
-// string) and not yet written. Advice only: nothing is moved or freed.
-void AdviseHugePages(void* memory, std::size_t bytes);
 
 }  // namespace platform
