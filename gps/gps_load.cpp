@@ -20,7 +20,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -210,9 +210,11 @@ bool IsBlankInElement(char c) { return c == ' ' || c == '\n' || c == '\r' || c =
 // views: attribute and child names of letters, pairs parted by single
 // spaces, no empty value, values free of quotes, texts and values free of
 // '<', '>' and zero bytes, children without attributes or children, end
-// tags that name their element. Returns the bytes used, 0 for any other
-// child (the record is then half filled and thrown away).
-size_t ReadPlainTrackPoint(const char* bytes, size_t count, COSMGPS& record) {
+// tags that name their element. The driver's bytes go to `driver`, not to
+// the record, which gets the text the collector shares among the points of
+// that driver. Returns the bytes used, 0 for any other child (the record is
+// then half filled and thrown away).
+size_t ReadPlainTrackPoint(const char* bytes, size_t count, COSMGPS& record, std::string_view& driver) {
   const char* p = bytes;
   const char* const end = bytes + std::min(count, kFlatChildBytes);
   const auto left = [&p, end] { return static_cast<size_t>(end - p); };
@@ -286,7 +288,7 @@ size_t ReadPlainTrackPoint(const char* bytes, size_t count, COSMGPS& record) {
       record.Name = text;
     } else if (startsWith("driver>")) {
       if (!childText(7, "</driver>")) return 0;
-      record.Driver = text;
+      driver = text;
     } else if (startsWith("color>")) {
       if (!childText(6, "</color>")) return 0;
       record.Color = ParseGpsColour(text);
@@ -395,6 +397,7 @@ public:
   GpsCollector() {
     drivers.push_back(std::make_unique<std::string>(kAllDrivers));
     keys_.push_back(KeyOf(kAllDrivers));
+    sharers_.emplace_back(kAllDrivers);
   }
 
   void Take(std::unique_ptr<CXMLObject> child) override {
@@ -427,8 +430,9 @@ public:
     // A record is made only for what starts as a track point.
     if (count > 4 && std::memcmp(bytes + 1, "wpt ", 4) == 0) {
       auto point = std::make_unique<COSMGPS>();
-      used = ReadPlainTrackPoint(bytes + 1, count - 1, *point);
-      if (used > 0) AddPoint(std::move(point));
+      std::string_view driver;
+      used = ReadPlainTrackPoint(bytes + 1, count - 1, *point, driver);
+      if (used > 0) AddPoint(std::move(point), &driver);
     }
     if (used == 0) {
       used = ScanFlatChild(bytes + 1, count - 1, name_, element_, children_);
@@ -450,7 +454,7 @@ public:
     // Its drivers are in the order they first come in its points; the ones
     // new here come in that order here too. The first is "alle Fahrer".
     for (size_t d = 1; d < later.drivers.size(); ++d) {
-      if (!IsKnownDriver(*later.drivers[d])) AddDriver(std::move(later.drivers[d]));
+      if (FindDriver(*later.drivers[d]) < 0) AddDriver(std::move(later.drivers[d]));
     }
     later.points.clear();
     later.locations.clear();
@@ -462,23 +466,38 @@ public:
   DayRuns days;  // of points
 
 private:
-  void AddPoint(std::unique_ptr<COSMGPS> point) {
-    const std::string_view driver = point->Driver;
+  // With `sharedDriver`, the point gets the text shared among the points of
+  // that driver; otherwise it keeps the driver text it has.
+  void AddPoint(std::unique_ptr<COSMGPS> point, const std::string_view* sharedDriver = nullptr) {
+    const std::string_view driver = sharedDriver != nullptr ? *sharedDriver : std::string_view(point->Driver);
+    int64_t d = FindDriver(driver);
+    if (d < 0) d = AddDriver(std::make_unique<std::string>(driver));
+    if (sharedDriver != nullptr) sharers_[static_cast<size_t>(d)].Give(point->Driver);
     days.Add(point->Name, points.size());
     points.push_back(std::move(point));
-    if (!IsKnownDriver(driver)) AddDriver(std::make_unique<std::string>(driver));
   }
 
-  void AddDriver(std::unique_ptr<std::string> driver) {
-    drivers.push_back(std::move(driver));
-    keys_.push_back(KeyOf(*drivers.back()));
-    if (!known_.empty() || drivers.size() > kListedDrivers) {
+  // Returns the driver's index.
+  int64_t AddDriver(std::unique_ptr<std::string> driver) {
+    // The lists stay as long as each other, also when memory runs out: room
+    // first, then the appends, which cannot fail.
+    const auto room = [](auto& list) {
+      if (list.size() == list.capacity()) list.reserve(std::max<size_t>(16, list.capacity() * 2));
+    };
+    room(drivers);
+    room(keys_);
+    room(sharers_);
+    CGpsTextSharer sharer(*driver);
+    if (!known_.empty() || drivers.size() + 1 > kListedDrivers) {
       if (known_.empty()) {
-        for (const auto& d : drivers) known_.insert(*d);
-      } else {
-        known_.insert(*drivers.back());
+        for (size_t d = 0; d < drivers.size(); ++d) known_.emplace(*drivers[d], d);
       }
+      known_.emplace(*driver, drivers.size());
     }
+    keys_.push_back(KeyOf(*driver));
+    sharers_.push_back(std::move(sharer));
+    drivers.push_back(std::move(driver));
+    return static_cast<int64_t>(drivers.size()) - 1;
   }
 
   // A driver's length and its first eight bytes: two words that tell nearly
@@ -492,19 +511,24 @@ private:
   static DriverKey KeyOf(std::string_view driver) {
     DriverKey key;
     key.size = driver.size();
-    std::memcpy(&key.head, driver.data(), std::min<size_t>(driver.size(), sizeof key.head));
+    // A point without a driver hands over a view without bytes.
+    if (!driver.empty()) std::memcpy(&key.head, driver.data(), std::min<size_t>(driver.size(), sizeof key.head));
     return key;
   }
 
-  // A fleet has a few drivers: a look along the list beats hashing each
-  // point's driver; a file with many switches to a set.
-  bool IsKnownDriver(std::string_view driver) const {
-    if (!known_.empty()) return known_.find(driver) != known_.end();
+  // The index of a driver in drivers, -1 for a new one. A fleet has a few
+  // drivers: a look along the list beats hashing each point's driver; a
+  // file with many switches to a map.
+  int64_t FindDriver(std::string_view driver) const {
+    if (!known_.empty()) {
+      const auto found = known_.find(driver);
+      return found != known_.end() ? static_cast<int64_t>(found->second) : -1;
+    }
     const DriverKey key = KeyOf(driver);
     for (size_t d = 0; d < keys_.size(); ++d) {
-      if (keys_[d] == key && (key.size <= sizeof key.head || *drivers[d] == driver)) return true;
+      if (keys_[d] == key && (key.size <= sizeof key.head || *drivers[d] == driver)) return static_cast<int64_t>(d);
     }
-    return false;
+    return -1;
   }
 
   static constexpr size_t kListedDrivers = 16;
@@ -513,9 +537,11 @@ private:
   std::string name_;  // for ReadChild, reused per child
   CXMLFlatElement element_;
   std::vector<CXMLFlatNode> children_;
-  std::unique_ptr<CXMLObject> spare_;           // the last node, read into again
-  std::vector<DriverKey> keys_;                 // of the strings in drivers, while they are few
-  std::unordered_set<std::string_view> known_;  // views of the strings in drivers, once there are many
+  std::unique_ptr<CXMLObject> spare_;    // the last node, read into again
+  std::vector<DriverKey> keys_;          // of the strings in drivers
+  std::vector<CGpsTextSharer> sharers_;  // of the strings in drivers, for the points read here
+  // Views of the strings in drivers with their index, once there are many.
+  std::unordered_map<std::string_view, size_t> known_;
 };
 
 // The bytes of a document: a file read in windows through a handle of its

@@ -2,6 +2,7 @@
 
 #include "gps/gps_memory.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -26,8 +27,8 @@ void CGpsText::Assign(std::string_view text) {
     word_ = word;
     return;
   }
-  // Texts of 4 GiB and more do not fit the length field.
-  if (text.size() >= UINT32_MAX) throw std::bad_alloc();
+  // Texts of 2 GiB and more do not fit the length field.
+  if (text.size() > kLengthBits) throw std::bad_alloc();
   // The new block first: the text may be a view of this one's bytes.
   auto* length = static_cast<uint32_t*>(gps_memory::Allocate(sizeof(uint32_t) + text.size() + 1));
   *length = static_cast<uint32_t>(text.size());
@@ -38,9 +39,66 @@ void CGpsText::Assign(std::string_view text) {
   word_ = reinterpret_cast<uintptr_t>(bytes);
 }
 
+namespace {
+
+// While a sharer hands a block out, the block's count holds this reserve
+// besides its holders, so no holder that goes meanwhile can bring it to
+// zero; the sharer takes back what it did not give when it goes.
+constexpr int64_t kShareReserve = int64_t{1} << 40;
+constexpr size_t kSharedHeader = sizeof(int64_t) + sizeof(uint32_t);
+
+std::atomic<int64_t>& HoldersOf(const char* bytes) {
+  return *std::launder(reinterpret_cast<std::atomic<int64_t>*>(const_cast<char*>(bytes) - kSharedHeader));
+}
+
+}  // namespace
+
+void CGpsText::CopyFrom(const CGpsText& other) {
+  if (other.IsShared()) {
+    HoldersOf(reinterpret_cast<const char*>(other.word_)).fetch_add(1, std::memory_order_relaxed);
+    Release();
+    word_ = other.word_;
+    return;
+  }
+  Assign(other.view());
+}
+
 void CGpsText::Release() noexcept {
-  if (word_ != 0 && (word_ & kInline) == 0) gps_memory::Free(reinterpret_cast<char*>(word_) - sizeof(uint32_t));
+  if (word_ != 0 && (word_ & kInline) == 0) {
+    const char* bytes = reinterpret_cast<const char*>(word_);
+    if (IsShared()) {
+      if (HoldersOf(bytes).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
+      }
+    } else {
+      gps_memory::Free(const_cast<char*>(bytes) - sizeof(uint32_t));
+    }
+  }
   word_ = 0;
+}
+
+CGpsTextSharer::CGpsTextSharer(std::string_view text) {
+  if (text.size() <= CGpsText::kInlineBytes) {
+    short_ = text;
+    return;
+  }
+  if (text.size() > CGpsText::kLengthBits) throw std::bad_alloc();
+  auto* block = static_cast<char*>(gps_memory::Allocate(kSharedHeader + text.size() + 1));
+  new (block) std::atomic<int64_t>(kShareReserve);
+  const uint32_t length = static_cast<uint32_t>(text.size()) | CGpsText::kSharedBit;
+  std::memcpy(block + sizeof(int64_t), &length, sizeof length);
+  block_ = block + kSharedHeader;
+  std::memcpy(block_, text.data(), text.size());
+  block_[text.size()] = '\0';
+}
+
+CGpsTextSharer::~CGpsTextSharer() {
+  if (block_ == nullptr) return;
+  // The reserve back, less the texts given, which now count one each.
+  CGpsText last;
+  last.word_ = reinterpret_cast<uintptr_t>(block_);
+  HoldersOf(block_).fetch_sub(kShareReserve - given_ - 1, std::memory_order_acq_rel);
+  // `last` holds the one count left beyond the texts given, and lets it go.
 }
 
 std::ostream& operator<<(std::ostream& out, const CGpsText& text) { return out << text.view(); }

@@ -4,7 +4,9 @@
 // of up to 6 bytes (an odometer reading, a flag) sits in that room itself,
 // and any other holds one block [length][bytes][0] from the GPS record
 // memory, so a million records read from a file cost no heap allocation per
-// text.
+// text. A text many records hold alike (a driver) can come from a
+// CGpsTextSharer: then they and their copies share one block, which counts
+// its holders.
 // Offers the part of std::string the callers use; str() or the conversion
 // to std::string_view gives the rest.
 
@@ -22,12 +24,12 @@ public:
   explicit CGpsText(std::string_view text) { Assign(text); }
   explicit CGpsText(const std::string& text) { Assign(text); }
   explicit CGpsText(const char* text) { Assign(text); }
-  CGpsText(const CGpsText& other) { Assign(other.view()); }
+  CGpsText(const CGpsText& other) { CopyFrom(other); }
   CGpsText(CGpsText&& other) noexcept : word_(other.word_) { other.word_ = 0; }
   ~CGpsText() { Release(); }
 
   CGpsText& operator=(const CGpsText& other) {
-    if (this != &other) Assign(other.view());
+    if (this != &other) CopyFrom(other);
     return *this;
   }
   CGpsText& operator=(CGpsText&& other) noexcept {
@@ -53,7 +55,7 @@ public:
   const char* c_str() const noexcept { return data(); }
   size_t size() const noexcept {
     if ((word_ & kInline) != 0) return static_cast<size_t>(*reinterpret_cast<const unsigned char*>(&word_) >> 1);
-    return word_ != 0 ? reinterpret_cast<const uint32_t*>(word_)[-1] : 0;
+    return word_ != 0 ? reinterpret_cast<const uint32_t*>(word_)[-1] & kLengthBits : 0;
   }
   size_t length() const noexcept { return size(); }
   bool empty() const noexcept { return word_ == 0; }
@@ -74,17 +76,63 @@ public:
   friend auto operator<=>(const CGpsText& a, const CGpsText& b) noexcept { return a.view() <=> b.view(); }
 
 private:
+  friend class CGpsTextSharer;
+
   void Assign(std::string_view text);
+  void CopyFrom(const CGpsText& other);
   void Release() noexcept;
+  bool IsShared() const noexcept {
+    return word_ != 0 && (word_ & kInline) == 0 && (reinterpret_cast<const uint32_t*>(word_)[-1] & kSharedBit) != 0;
+  }
 
   // 0 when empty. With bit 0 set, the text itself: its first byte (the
   // lowest address) holds length × 2 + 1, the others the bytes and a zero.
   // Otherwise the address of the bytes, zero-terminated, of a block that
-  // starts 4 bytes before them with the length (uint32); blocks are 8-byte
-  // aligned, so such an address has bit 0 clear.
+  // has the length (uint32) in the 4 bytes before them; blocks are 8-byte
+  // aligned, so such an address has bit 0 clear. The length's top bit marks
+  // a shared block, which starts 8 bytes before the length with the count
+  // of its holders (int64).
   static constexpr uintptr_t kInline = 1;
   static constexpr size_t kInlineBytes = sizeof(uintptr_t) - 2;
+  static constexpr uint32_t kSharedBit = uint32_t{1} << 31;
+  static constexpr uint32_t kLengthBits = kSharedBit - 1;
   uintptr_t word_ = 0;
+};
+
+// Hands one text out to many records, as a reader does with each point's
+// driver: every text given shares one block (a short text is copied, as
+// it needs none). The holders are counted here while handing out, and
+// handed to the block's count when the sharer goes, so giving costs no
+// atomic operation. Not for use by more than one thread at a time; the
+// texts given are ordinary texts, free to go anywhere.
+class CGpsTextSharer {
+public:
+  explicit CGpsTextSharer(std::string_view text);
+  CGpsTextSharer(CGpsTextSharer&& other) noexcept
+      : block_(other.block_), given_(other.given_), short_(std::move(other.short_)) {
+    other.block_ = nullptr;
+    other.given_ = 0;
+  }
+  CGpsTextSharer(const CGpsTextSharer&) = delete;
+  CGpsTextSharer& operator=(const CGpsTextSharer&) = delete;
+  CGpsTextSharer& operator=(CGpsTextSharer&&) = delete;
+  ~CGpsTextSharer();
+
+  // `to` becomes the text.
+  void Give(CGpsText& to) noexcept {
+    if (block_ == nullptr) {
+      to = short_;  // inline or empty: no memory to take
+      return;
+    }
+    to.Release();
+    to.word_ = reinterpret_cast<uintptr_t>(block_);
+    ++given_;
+  }
+
+private:
+  char* block_ = nullptr;  // the bytes of the shared block, or null for a short text
+  int64_t given_ = 0;      // texts given since the count was last handed over
+  CGpsText short_;         // the text when it needs no block
 };
 
 std::ostream& operator<<(std::ostream& out, const CGpsText& text);

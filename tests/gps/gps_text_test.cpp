@@ -80,6 +80,67 @@ TEST(GpsText, CopiesAreIndependentAndMovesTakeTheBytes) {
   EXPECT_EQ(c, "Lager");
 }
 
+// A shared text reads as the text it was given, whatever order the
+// sharer, the texts given and their copies go in; the sanitizer builds
+// report a block freed twice or never.
+TEST(GpsText, SharedTextsReadAsTheTextWhateverGoesFirst) {
+  for (const std::string& text :
+       {std::string(), std::string("Anna"), std::string("Fahrer 12"), std::string(300, 'x')}) {
+    SCOPED_TRACE(text.size());
+    // The sharer first, its texts after.
+    std::vector<CGpsText> given(3);
+    CGpsText copy;
+    {
+      CGpsTextSharer sharer(text);
+      for (CGpsText& t : given) sharer.Give(t);
+      copy = given[1];
+      given[2] = "eigen";
+    }
+    EXPECT_EQ(given[0], text);
+    EXPECT_EQ(given[0].size(), text.size());
+    EXPECT_EQ(std::string(given[0].c_str()), text);
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(given[2], "eigen");
+    given.clear();
+    EXPECT_EQ(copy, text);
+
+    // The texts first, the sharer after; and one that gave nothing.
+    {
+      CGpsTextSharer sharer(text);
+      {
+        CGpsText a, b;
+        sharer.Give(a);
+        sharer.Give(b);
+        b = a;
+        a = CGpsText(a);
+        EXPECT_EQ(a, text);
+        EXPECT_EQ(b, text);
+      }
+      CGpsTextSharer unused(text);
+    }
+  }
+}
+
+// Texts given on one thread are copied and freed on others at once.
+TEST(GpsText, SharedTextsMoveBetweenThreads) {
+  std::vector<CGpsText> given(20000);
+  {
+    CGpsTextSharer sharer("Fahrerin Beispiel");
+    for (CGpsText& t : given) sharer.Give(t);
+  }
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; ++k) {
+    threads.emplace_back([&given, k] {
+      std::vector<CGpsText> mine;
+      for (size_t i = static_cast<size_t>(k); i < given.size(); i += 4) mine.push_back(given[i]);
+      for (size_t i = static_cast<size_t>(k); i < given.size(); i += 4) given[i].clear();
+      for (const CGpsText& t : mine) ASSERT_EQ(t, "Fahrerin Beispiel");
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const CGpsText& t : given) EXPECT_TRUE(t.empty());
+}
+
 // Records made in a thread that has ended, moved between lists and freed
 // by another thread; enough of them to fill many chunks, with texts of
 // every size up to one that gets a block of its own.
