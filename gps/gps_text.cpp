@@ -63,18 +63,15 @@ void CGpsText::CopyFrom(const CGpsText& other) {
   Assign(other.view());
 }
 
-void CGpsText::Release() noexcept {
-  if (word_ != 0 && (word_ & kInline) == 0) {
-    const char* bytes = reinterpret_cast<const char*>(word_);
-    if (IsShared()) {
-      if (HoldersOf(bytes).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
-      }
-    } else {
-      gps_memory::Free(const_cast<char*>(bytes) - sizeof(uint32_t));
+void CGpsText::ReleaseBlock() noexcept {
+  const char* bytes = reinterpret_cast<const char*>(word_);
+  if (IsShared()) {
+    if (HoldersOf(bytes).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
     }
+  } else {
+    gps_memory::Free(const_cast<char*>(bytes) - sizeof(uint32_t));
   }
-  word_ = 0;
 }
 
 CGpsTextSharer::CGpsTextSharer(std::string_view text) {

@@ -80,7 +80,12 @@ private:
 
   void Assign(std::string_view text);
   void CopyFrom(const CGpsText& other);
-  void Release() noexcept;
+  // Inline, as a record's destruction meets mostly empty texts.
+  void Release() noexcept {
+    if (word_ != 0 && (word_ & kInline) == 0) ReleaseBlock();
+    word_ = 0;
+  }
+  void ReleaseBlock() noexcept;
   bool IsShared() const noexcept {
     return word_ != 0 && (word_ & kInline) == 0 && (reinterpret_cast<const uint32_t*>(word_)[-1] & kSharedBit) != 0;
   }
