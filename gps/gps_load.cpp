@@ -9,6 +9,7 @@
 #include "xml/xml_parse.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -45,6 +46,52 @@ void CommasToPoints(std::string& text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The first min(left, 8) bytes from p as a little-endian word, zeros above.
+uint64_t EightBytes(const char* p, size_t left) {
+  uint64_t word = 0;
+  if (left >= 8) {
+    std::memcpy(&word, p, 8);
+    return word;
+  }
+  unsigned shift = 0;
+  if ((left & 4) != 0) {
+    uint32_t four = 0;
+    std::memcpy(&four, p, 4);
+    word = four;
+    shift = 32;
+    p += 4;
+  }
+  if ((left & 2) != 0) {
+    uint16_t two = 0;
+    std::memcpy(&two, p, 2);
+    word |= static_cast<uint64_t>(two) << shift;
+    shift += 16;
+    p += 2;
+  }
+  if ((left & 1) != 0) word |= static_cast<uint64_t>(static_cast<unsigned char>(*p)) << shift;
+  return word;
+}
+
+// How many of the word's bytes, from its lowest on, are ASCII digits.
+size_t LeadingDigits(uint64_t bytes) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  constexpr uint64_t kThrees = 0x3030303030303030;
+  // A digit's high half is 3, also with 6 added; a carry out of a byte
+  // that is no digit only spoils the bytes above it.
+  const uint64_t other = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606) & kHigh) ^ kThrees);
+  return other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other)) / 8;
+}
+
+// The number that eight ASCII digits in a word make, the first in its
+// lowest byte; zero bytes count as leading zeros.
+uint64_t DigitsValue(uint64_t bytes) {
+  bytes = ((bytes & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
+  bytes = ((bytes & 0x00FF00FF00FF00FF) * 6553601) >> 16;
+  return ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
 // Decimal numbers of the plain form the files hold, converted without the
 // C library: an optional sign, digits, and at most one decimal point (or
 // comma, when `comma` is set) with digits, and nothing else. With at most
@@ -61,13 +108,19 @@ bool PlainDecimal(std::string_view text, bool comma, double* out) {
     negative = *p == '-';
     ++p;
   }
-  // The digits are counted by where they end, not one by one.
+  // The digits are counted by where they end, not one by one, and taken up
+  // to eight at a time.
   uint64_t digits = 0;
   const auto readDigits = [&p, end, &digits] {
-    for (; p < end; ++p) {
-      const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
-      if (digit > 9) break;
-      digits = digits * 10 + digit;
+    for (;;) {
+      const auto left = static_cast<size_t>(end - p);
+      if (left == 0) return;
+      const uint64_t eight = EightBytes(p, left);
+      const size_t n = LeadingDigits(eight);
+      if (n == 0) return;
+      digits = digits * kPowersOfTen[n] + DigitsValue(eight << (8 * (8 - n)));
+      p += n;
+      if (n < 8) return;
     }
   };
   const char* const whole = p;
