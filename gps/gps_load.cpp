@@ -839,6 +839,26 @@ uint32_t ParseGpsColour(std::string_view text) { return ColourFromDouble(AtofC(t
 namespace {
 
 // The end of the read: the lists taken when the document is whole.
+// Frees the records of a list that is done with, a long one on two threads:
+// freeing a million records costs about a tenth of reading them, with the
+// other processor idle.
+void FreeRecords(GpsRecordList& list) noexcept {
+  constexpr size_t kOnTwoThreads = 100000;
+  if (list.size() >= kOnTwoThreads) {
+    const size_t half = list.size() / 2;
+    try {
+      std::thread helper([&list, half] {
+        for (size_t i = 0; i < half; ++i) list[i].reset();
+      });
+      for (size_t i = half; i < list.size(); ++i) list[i].reset();
+      helper.join();
+    } catch (const std::system_error&) {
+      // No thread: the records go below, on this one.
+    }
+  }
+  list = GpsRecordList();
+}
+
 GpsFileStatus TakeDocument(const CXMLParse& document, GpsCollector& collector, CGpsEngineData& data) {
   // Only a file with a declaration (or anything) before the document element
   // is taken.
@@ -848,11 +868,13 @@ GpsFileStatus TakeDocument(const CXMLParse& document, GpsCollector& collector, C
   if (document.Root.Children[1]->Closed == 0) return GpsFileStatus::Incomplete;
   // Made first: should memory run out here, the lists stay as they were.
   GpsRecordList days = collector.days.DayList(collector.points.size());
+  GpsRecordList before = std::move(data.GpsPoints);
   data.GpsPoints = std::move(collector.points);
   data.Locations = std::move(collector.locations);
   data.Drivers = std::move(collector.drivers);
   data.Days = std::move(days);
   ++data.Revision;
+  FreeRecords(before);
   return GpsFileStatus::Loaded;
 }
 

@@ -432,6 +432,44 @@ TEST(GpsReadEquivalence, LargeFilesOfOneChildPerLineReadAsTheReferenceReadsThem)
   ExpectSameRead(path, "one child per line, cut short");
 }
 
+// A hand-off reads a file into a layer that holds a long list already: the
+// lists it leaves are those a read into a new layer gives, whatever the
+// layer held before, and the long list it replaces is freed on two threads.
+TEST(GpsReadEquivalence, AHandOffLeavesWhatAReadIntoANewLayerGives) {
+  TempFolder dir;
+  const std::string big = dir / "big.xml", small = dir / "small.xml";
+  std::string doc = "<?xml version=\"1.0\"?>\n<olc>\n";
+  for (int i = 0; i < 120000; ++i) {
+    doc.append("<wpt lat=\"47.").append(std::to_string(i)).append("\" lon=\"6,5\"><name>");
+    doc.append(std::to_string(10 + i / 40000)).append(".03.2024 08:").append(std::to_string(10 + i % 50));
+    doc.append(":00</name><driver>Fahrer ").append(std::to_string(i % 3)).append("</driver></wpt>\n");
+  }
+  WriteFileBytes(big, doc + "</olc>\n");
+  WriteFileBytes(small,
+                 "<?xml version=\"1.0\"?>\n<olc><wpt lat=\"1\"><name>01.01.2025 10:00:00</name>"
+                 "<driver>Fahrer 1</driver></wpt></olc>\n");
+  const Lists bigRead = ReaderRead(big), smallRead = ReaderRead(small);
+  ASSERT_EQ(bigRead.points.size(), 120000u);
+
+  CVUVErir engine;
+  const auto handOff = [&engine](const std::string& path) {
+    engine.GpsFile = path;
+    Lists out;
+    out.status = ReadGpsFile(engine);
+    out.notice = GpsFileNotice(out.status, path);
+    const CGpsEngineData& data = GpsDataOf(engine);
+    for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
+    for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
+    for (const auto& p : data.Days) out.days.push_back(Plain(*p));
+    for (const auto& d : data.Drivers) out.drivers.push_back(*d);
+    return out;
+  };
+  ExpectSameLists(handOff(big), bigRead, "first read");
+  ExpectSameLists(handOff(big), bigRead, "the same file again");
+  ExpectSameLists(handOff(small), smallRead, "a small file after the big one");
+  ExpectSameLists(handOff(big), bigRead, "the big one after the small one");
+}
+
 TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
   std::mt19937_64 random(99);
   auto digits = [&random](int n) {
