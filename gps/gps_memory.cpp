@@ -2,6 +2,7 @@
 
 #include "platform/block_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -95,11 +96,14 @@ struct alignas(16) Chunk {
 constexpr std::size_t kHeader = sizeof(Chunk);
 
 // Chunks of the full size whose blocks were all freed are kept for reuse,
-// never more of them than full-size chunks are in use. A new GPS file is
-// read while the lists of the one before still hold their chunks; once
-// those are freed, they are kept, and the next read finds its memory
-// present instead of paying again for fresh pages, which costs about as
-// much as the parsing. When the lists shrink or go, the spares go too.
+// never more of them than full-size chunks are in use, and at most
+// kMostSpares. A new GPS file is read while the lists of the one before
+// still hold their chunks; once those are freed, they are kept, and the
+// next read finds its memory present instead of paying again for fresh
+// pages, which costs about as much as the parsing. When the lists shrink or
+// go, the spares go too.
+constexpr std::size_t kMostSpares = 64;  // 256 MiB: the records of some 1.5 million points
+
 class SpareChunks {
 public:
   // A spare counted as in use, or null when there is none.
@@ -129,7 +133,7 @@ public:
       chunk->nextSpare = spares_;
       spares_ = chunk;
       ++spareCount_;
-      while (spareCount_ > inUse_) {
+      while (spareCount_ > std::min(inUse_, kMostSpares)) {
         Chunk* last = spares_;
         spares_ = last->nextSpare;
         --spareCount_;

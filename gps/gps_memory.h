@@ -19,9 +19,9 @@ void* Allocate(std::size_t bytes);
 void Free(void* block) noexcept;
 
 // What the record memory holds in chunks of the full size: those in use
-// and those kept for reuse (never more than are in use). Without chunks
-// (under the address sanitizer every block comes from the general heap)
-// both are 0 and tracked is false.
+// and those kept for reuse (never more than are in use, and at most 64).
+// Without chunks (under the address sanitizer every block comes from the
+// general heap) both are 0 and tracked is false.
 struct ChunkCounts {
   bool tracked = false;
   std::size_t inUse = 0;
