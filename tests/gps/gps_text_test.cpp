@@ -129,6 +129,7 @@ TEST(GpsText, SharedTextsMoveBetweenThreads) {
     for (CGpsText& t : given) sharer.Give(t);
   }
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int k = 0; k < 4; ++k) {
     threads.emplace_back([&given, k] {
       std::vector<CGpsText> mine;
