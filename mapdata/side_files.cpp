@@ -177,7 +177,7 @@ public:
     const int64_t length = file.Size();
     if (length < 0 || length >= kMaxSideFileBytes) return false;
     capacity_ = static_cast<std::size_t>(length) + 1;
-    bytes_ = static_cast<char*>(platform::AllocateLarge(capacity_));
+    bytes_ = static_cast<char*>(platform::AllocateLarge(capacity_, true));
     if (bytes_ == nullptr) return false;
     const int64_t got = file.ReadAt(0, bytes_, length);
     if (got < 0) return false;

@@ -15,10 +15,15 @@ std::size_t MappedSize(std::size_t bytes) { return (bytes + PageSize() - 1) / Pa
 
 }  // namespace
 
-void* AllocateLarge(std::size_t bytes) {
+void* AllocateLarge(std::size_t bytes, bool filledAtOnce) {
   if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
   void* p = ::mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_POPULATE_WRITE
+  // Advice only: an older kernel leaves the pages to be faulted in one by one.
+  if (filledAtOnce) ::madvise(p, MappedSize(bytes), MADV_POPULATE_WRITE);
+#endif
+  return p;
 }
 
 void FreeLarge(void* memory, std::size_t bytes) {

@@ -10,8 +10,10 @@
 namespace platform {
 
 // Zero-filled memory of at least `bytes`, aligned for any type; null when it
-// cannot be had. Release it with FreeLarge and the same size.
-void* AllocateLarge(std::size_t bytes);
+// cannot be had. Release it with FreeLarge and the same size. Its pages are
+// made on first touch, or with `filledAtOnce` (for memory written in full
+// right away) all in one go, which costs less than one fault per page.
+void* AllocateLarge(std::size_t bytes, bool filledAtOnce = false);
 void FreeLarge(void* memory, std::size_t bytes);
 
 }  // namespace platform
