@@ -29,11 +29,6 @@ void GiveCountedFrees() noexcept;
 // From here on an array's memory is mapped and made present at once.
 constexpr std::size_t kMappedArray = std::size_t{256} << 10;
 
-std::size_t MappedArrayBytes(std::size_t bytes) {
-  const std::size_t page = platform::PageBytes();
-  return (bytes + page - 1) / page * page;
-}
-
 }  // namespace
 #endif
 
@@ -41,7 +36,7 @@ void* AllocateArray(std::size_t bytes) {
 #ifndef QUORVANE_GPS_HEAP_BLOCKS
   if (bytes >= kMappedArray) {
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    void* array = platform::AllocateBlock(MappedArrayBytes(bytes), platform::PageBytes());
+    void* array = platform::AllocateBlock(platform::WholePages(bytes), platform::PageBytes());
     if (array == nullptr) throw std::bad_alloc();
     return array;
   }
@@ -55,7 +50,7 @@ void FreeArray(void* array, std::size_t bytes) noexcept {
   // A list's array goes after its records: their counted frees with it.
   GiveCountedFrees();
   if (bytes >= kMappedArray) {
-    platform::FreeBlock(array, MappedArrayBytes(bytes));
+    platform::FreeBlock(array, platform::WholePages(bytes));
     return;
   }
 #else
@@ -270,9 +265,8 @@ void* Allocate(std::size_t bytes) {
   bytes = (bytes + 7) & ~std::size_t{7};
   if (bytes == 0) bytes = 8;
   if (bytes >= kLargeBlock) {
-    const std::size_t page = platform::PageBytes();
     if (bytes > SIZE_MAX / 2) throw std::bad_alloc();
-    const std::size_t mapped = (kHeader + bytes + page - 1) / page * page;
+    const std::size_t mapped = platform::WholePages(kHeader + bytes);
     return reinterpret_cast<char*>(NewChunk(mapped, 1)) + kHeader;
   }
   Cutter& t = tCutter;

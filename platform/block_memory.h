@@ -17,4 +17,7 @@ void FreeBlock(void* memory, std::size_t bytes);
 // The page size of the system [bytes].
 std::size_t PageBytes();
 
+// `bytes` rounded up to whole pages.
+inline std::size_t WholePages(std::size_t bytes) { return (bytes + PageBytes() - 1) / PageBytes() * PageBytes(); }
+
 }  // namespace platform

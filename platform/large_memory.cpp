@@ -7,27 +7,19 @@
 
 namespace platform {
 
-namespace {
-
-std::size_t PageSize() { return PageBytes(); }
-
-std::size_t MappedSize(std::size_t bytes) { return (bytes + PageSize() - 1) / PageSize() * PageSize(); }
-
-}  // namespace
-
 void* AllocateLarge(std::size_t bytes, bool filledAtOnce) {
-  if (bytes == 0 || bytes > SIZE_MAX - PageSize()) return nullptr;
-  void* p = ::mmap(nullptr, MappedSize(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == 0 || bytes > SIZE_MAX - PageBytes()) return nullptr;
+  void* p = ::mmap(nullptr, WholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
 #ifdef MADV_POPULATE_WRITE
   // Advice only: an older kernel leaves the pages to be faulted in one by one.
-  if (filledAtOnce) ::madvise(p, MappedSize(bytes), MADV_POPULATE_WRITE);
+  if (filledAtOnce) ::madvise(p, WholePages(bytes), MADV_POPULATE_WRITE);
 #endif
   return p;
 }
 
 void FreeLarge(void* memory, std::size_t bytes) {
-  if (memory != nullptr && bytes != 0) ::munmap(memory, MappedSize(bytes));
+  if (memory != nullptr && bytes != 0) ::munmap(memory, WholePages(bytes));
 }
 
 }  // namespace platform

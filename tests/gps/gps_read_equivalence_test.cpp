@@ -158,13 +158,11 @@ Lists ReferenceRead(const std::string& path) {
 
 Record Plain(const COSMGPS& p) { return {p.User, p.Lon, p.Lat, p.Name.str(), p.Driver.str(), p.Km.str(), p.Color}; }
 
-Lists ReaderRead(const std::string& path) {
-  CVUVErir engine;
-  engine.GpsFile = path;
+// What a read of `path` left in `data`.
+Lists ListsOf(GpsFileStatus status, const std::string& path, const CGpsEngineData& data) {
   Lists out;
-  out.status = ReadGpsFile(engine);
-  out.notice = GpsFileNotice(out.status, path);
-  const CGpsEngineData& data = GpsDataOf(engine);
+  out.status = status;
+  out.notice = GpsFileNotice(status, path);
   for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
   for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
   for (const auto& p : data.Days) out.days.push_back(Plain(*p));
@@ -172,25 +170,29 @@ Lists ReaderRead(const std::string& path) {
   return out;
 }
 
+// The file read by ReadGpsFile into the layer of `engine`.
+Lists ReaderRead(const std::string& path, CVUVErir& engine) {
+  engine.GpsFile = path;
+  const GpsFileStatus status = ReadGpsFile(engine);
+  return ListsOf(status, path, GpsDataOf(engine));
+}
+
+// The file read by ReadGpsFile into a new layer.
+Lists ReaderRead(const std::string& path) {
+  CVUVErir engine;
+  return ReaderRead(path, engine);
+}
+
 // The file, or its bytes in memory, read in `parts` stretches at once.
 Lists SplitRead(const std::string& path, int parts, bool inMemory) {
   CVUVErir engine;
   CGpsEngineData& data = GpsDataOf(engine);
   const std::string bytes = ReadFileBytes(path);
-  Lists out;
-  if (bytes.empty()) {
-    out.status = GpsFileStatus::Empty;
-  } else {
-    out.status = inMemory ? ReadGpsBytes(bytes, parts, data) : ReadGpsFileInParts(path, parts, data);
-  }
-  out.notice = GpsFileNotice(out.status, path);
+  GpsFileStatus status = GpsFileStatus::Empty;
+  if (!bytes.empty()) status = inMemory ? ReadGpsBytes(bytes, parts, data) : ReadGpsFileInParts(path, parts, data);
   // A file taken comes with the day list its read made.
-  if (out.status != GpsFileStatus::Loaded) RebuildDayList(data);
-  for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
-  for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
-  for (const auto& p : data.Days) out.days.push_back(Plain(*p));
-  for (const auto& d : data.Drivers) out.drivers.push_back(*d);
-  return out;
+  if (status != GpsFileStatus::Loaded) RebuildDayList(data);
+  return ListsOf(status, path, data);
 }
 
 void ExpectSameLists(const Lists& actual, const Lists& expected, const std::string& what) {
@@ -452,18 +454,7 @@ TEST(GpsReadEquivalence, AHandOffLeavesWhatAReadIntoANewLayerGives) {
   ASSERT_EQ(bigRead.points.size(), 120000u);
 
   CVUVErir engine;
-  const auto handOff = [&engine](const std::string& path) {
-    engine.GpsFile = path;
-    Lists out;
-    out.status = ReadGpsFile(engine);
-    out.notice = GpsFileNotice(out.status, path);
-    const CGpsEngineData& data = GpsDataOf(engine);
-    for (const auto& p : data.GpsPoints) out.points.push_back(Plain(*p));
-    for (const auto& p : data.Locations) out.locations.push_back(Plain(*p));
-    for (const auto& p : data.Days) out.days.push_back(Plain(*p));
-    for (const auto& d : data.Drivers) out.drivers.push_back(*d);
-    return out;
-  };
+  const auto handOff = [&engine](const std::string& path) { return ReaderRead(path, engine); };
   ExpectSameLists(handOff(big), bigRead, "first read");
   ExpectSameLists(handOff(big), bigRead, "the same file again");
   ExpectSameLists(handOff(small), smallRead, "a small file after the big one");

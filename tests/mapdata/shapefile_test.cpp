@@ -130,6 +130,14 @@ int Walk(const std::string& shp, Collector& out, const ShapeQuery& query = World
                           index, counts);
 }
 
+// The layer's shapefile read over the whole world, its lines left unread.
+int ReadQuietly(const MapLayerData& layer, Collector& out, ShapeWalkCounts* counts = nullptr) {
+  testing::internal::CaptureStderr();
+  const int result = ReadShapefile(layer, World(), out, counts);
+  testing::internal::GetCapturedStderr();
+  return result;
+}
+
 const std::vector<Pt> kSquare = {{10, 50}, {11, 50}, {11, 51}, {10, 51}, {10, 50}};
 
 }  // namespace
@@ -312,18 +320,14 @@ TEST(ShapefileRead, LoadedBufferIsUsedInsteadOfTheFile) {
   layer.DataSize = static_cast<int64_t>(loaded.size());
 
   Collector fromBuffer;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadShapefile(layer, World(), fromBuffer), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadQuietly(layer, fromBuffer), 0);
   ASSERT_EQ(fromBuffer.Parts.size(), 1u);
   EXPECT_EQ(fromBuffer.Parts[0].Points.size(), 2u);
 
   layer.DataBuffer.reset();
   layer.DataSize = 0;
   Collector fromFile;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadShapefile(layer, World(), fromFile), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadQuietly(layer, fromFile), 0);
   ASSERT_EQ(fromFile.Parts.size(), 1u);
   EXPECT_EQ(fromFile.Parts[0].Points.size(), 5u);
 }
@@ -350,9 +354,7 @@ TEST(ShapefileRead, IndexBesideTheFileMendsAGap) {
   WriteLayerWithAGap(dir, "borders", Shape(3, {0}, {{1, 1}, {2, 2}}), layer);
   Collector seen;
   ShapeWalkCounts counts;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadShapefile(layer, World(), seen, &counts), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadQuietly(layer, seen, &counts), 0);
   EXPECT_EQ(seen.Parts.size(), 2u);
   EXPECT_EQ(counts.Resyncs, 1);
 }
@@ -461,9 +463,7 @@ TEST(ShapefileList, LoadedLayerIsWalkedThroughItsList) {
   WriteFileBytes(layer.ShapeFile, ShpBuilder().Shp());
   Collector fromList;
   ShapeWalkCounts listCounts;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadShapefile(layer, World(), fromList, &listCounts), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadQuietly(layer, fromList, &listCounts), 0);
   ASSERT_EQ(fromList.Parts.size(), 2u);
   EXPECT_EQ(fromList.Parts[1].Points, fromFile.Parts[1].Points);
   EXPECT_EQ(listCounts.Resyncs, fileCounts.Resyncs);
@@ -509,8 +509,6 @@ TEST(ShapefileRealData, EveryRecordOfTheBoundaryFileIsReached) {
   layer.ShapeFile = path;
   Collector seen;
   ShapeWalkCounts counts;
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ReadShapefile(layer, World(), seen, &counts), 0);
-  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ReadQuietly(layer, seen, &counts), 0);
   EXPECT_EQ(counts.Records, records);
 }
