@@ -92,6 +92,51 @@ uint64_t DigitsValue(uint64_t bytes) {
   return ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
 }
 
+// Per byte, its high bit set when the byte is no ASCII digit; exact for
+// every byte, as no carry or borrow crosses between them.
+uint64_t NonDigitBits(uint64_t bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  const uint64_t fromZero = (bytes | kHighBits) - 0x3030303030303030;    // high bit clear below '0'
+  const uint64_t aboveNine = (bytes & ~kHighBits) + 0x4646464646464646;  // high bit set above '9'
+  return (bytes | ~fromZero | aboveNine) & kHighBits;
+}
+
+// The digits of the plain form in 8 to 16 bytes, the length of nearly all
+// coordinates and colours the files hold, read in two overlapping words:
+// at most 7 digits before a decimal point (or comma, when `comma` is set)
+// and at most 8 after it, or 15 digits without one. Returns false, having
+// set nothing, for any other text, which the general reading then decides.
+bool DigitsInTwoWords(const char* p, size_t n, bool comma, uint64_t* digits, size_t* fraction) {
+  uint64_t first = 0, last = 0;
+  std::memcpy(&first, p, 8);
+  std::memcpy(&last, p + n - 8, 8);  // bytes n - 8 to n
+  const uint64_t firstOther = NonDigitBits(first);
+  const uint64_t lastOther = NonDigitBits(last);
+  // The digits of a word's top `count` bytes, all of them when count is 8.
+  const auto topDigits = [](uint64_t word, size_t count) {
+    return count == 0 ? 0 : DigitsValue(word & (~uint64_t{0} << (8 * (8 - count))));
+  };
+  if ((firstOther | lastOther) == 0) {
+    if (n > 15) return false;
+    *digits = DigitsValue(first) * kPowersOfTen[n - 8] + topDigits(last, n - 8);
+    *fraction = 0;
+    return true;
+  }
+  if (firstOther == 0) return false;
+  const auto point = static_cast<size_t>(std::countr_zero(firstOther)) / 8;
+  if (p[point] != '.' && !(comma && p[point] == ',')) return false;
+  const size_t decimals = n - 1 - point;
+  if (decimals > 8) return false;
+  // Nothing but the point may be other than a digit.
+  const uint64_t firstRest = firstOther & ~(uint64_t{0x80} << (8 * point));
+  const uint64_t lastRest = point + 8 >= n ? lastOther & ~(uint64_t{0x80} << (8 * (point + 8 - n))) : lastOther;
+  if ((firstRest | lastRest) != 0) return false;
+  const uint64_t whole = point == 0 ? 0 : DigitsValue(first << (8 * (8 - point)));
+  *digits = whole * kPowersOfTen[decimals] + topDigits(last, decimals);
+  *fraction = decimals;
+  return true;
+}
+
 // Decimal numbers of the plain form the files hold, converted without the
 // C library: an optional sign, digits, and at most one decimal point (or
 // comma, when `comma` is set) with digits, and nothing else. With at most
@@ -108,33 +153,38 @@ bool PlainDecimal(std::string_view text, bool comma, double* out) {
     negative = *p == '-';
     ++p;
   }
-  // The digits are counted by where they end, not one by one, and taken up
-  // to eight at a time.
   uint64_t digits = 0;
-  const auto readDigits = [&p, end, &digits] {
-    for (;;) {
-      const auto left = static_cast<size_t>(end - p);
-      if (left == 0) return;
-      const uint64_t eight = EightBytes(p, left);
-      const size_t n = LeadingDigits(eight);
-      if (n == 0) return;
-      digits = digits * kPowersOfTen[n] + DigitsValue(eight << (8 * (8 - n)));
-      p += n;
-      if (n < 8) return;
-    }
-  };
-  const char* const whole = p;
-  readDigits();
-  size_t count = static_cast<size_t>(p - whole);
   size_t fraction = 0;
-  if (p < end && (*p == '.' || (comma && *p == ','))) {
-    const char* const decimals = ++p;
+  const auto n = static_cast<size_t>(end - p);
+  if (n < 8 || n > 16 || !DigitsInTwoWords(p, n, comma, &digits, &fraction)) {
+    // The digits are counted by where they end, not one by one, and taken
+    // up to eight at a time.
+    digits = 0;
+    const auto readDigits = [&p, end, &digits] {
+      for (;;) {
+        const auto left = static_cast<size_t>(end - p);
+        if (left == 0) return;
+        const uint64_t eight = EightBytes(p, left);
+        const size_t count = LeadingDigits(eight);
+        if (count == 0) return;
+        digits = digits * kPowersOfTen[count] + DigitsValue(eight << (8 * (8 - count)));
+        p += count;
+        if (count < 8) return;
+      }
+    };
+    const char* const whole = p;
     readDigits();
-    fraction = static_cast<size_t>(p - decimals);
-    count += fraction;
+    size_t count = static_cast<size_t>(p - whole);
+    if (p < end && (*p == '.' || (comma && *p == ','))) {
+      const char* const decimals = ++p;
+      readDigits();
+      fraction = static_cast<size_t>(p - decimals);
+      count += fraction;
+    }
+    if (p != end || count == 0 || count > 15) return false;
   }
-  if (p != end || count == 0 || count > 15) return false;
-  const double value = static_cast<double>(digits) / kPowers[fraction];
+  // A whole number needs no division (by one, which changes no bit).
+  const double value = fraction == 0 ? static_cast<double>(digits) : static_cast<double>(digits) / kPowers[fraction];
   *out = negative ? -value : value;
   return true;
 }

@@ -462,6 +462,34 @@ TEST(GpsReadEquivalence, AHandOffLeavesWhatAReadIntoANewLayerGives) {
 }
 
 TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
+  // Texts of 8 to 16 bytes are read in two words: the edges of that reading.
+  const std::string edges[] = {"12345678",
+                               "123456789012345",
+                               "1234567890123456",
+                               "-1234567.12345678",
+                               "12345678.1234567",
+                               "1234567.",
+                               ".12345678",
+                               "1.234567",
+                               "1,234567",
+                               "123,4567890",
+                               "1.2.3456",
+                               "12.34.5678",
+                               "1234567.123456789",
+                               "0000000.00000000",
+                               "-0.000000",
+                               "99999999999999.9",
+                               std::string("1234\0"
+                                           "5678",
+                                           9),
+                               "12:45678",
+                               "1234567/",
+                               "\xB9"
+                               "2345678"};
+  for (const std::string& text : edges) {
+    EXPECT_EQ(ParseGpsDegrees(text), RefDegrees(text)) << text;
+    EXPECT_EQ(ParseGpsColour(text), RefColour(text)) << text;
+  }
   std::mt19937_64 random(99);
   auto digits = [&random](int n) {
     std::string s;
