@@ -563,6 +563,22 @@ public:
     later.locations.clear();
   }
 
+  // Makes room for the points of `bytes` of the document once the first
+  // ones were read from `read` of them: a list that grows by doubling makes
+  // fresh memory present about twice over and copies it on the way.
+  void ExpectPoints(uint64_t read, uint64_t bytes) {
+    if (judged_ || points.size() < kPointsToJudge) return;
+    judged_ = true;
+    if (read == 0 || bytes <= read) return;
+    const double perByte = static_cast<double>(points.size()) / static_cast<double>(read);
+    const auto expected = static_cast<size_t>(perByte * static_cast<double>(bytes) * 1.02) + kPointsToJudge;
+    try {
+      points.reserve(expected);
+    } catch (const std::bad_alloc&) {
+      // Only a guess: the list grows as it needs.
+    }
+  }
+
   GpsRecordList points;
   GpsRecordList locations;
   std::vector<std::unique_ptr<std::string>> drivers;
@@ -635,6 +651,9 @@ private:
   }
 
   static constexpr size_t kListedDrivers = 16;
+  static constexpr size_t kPointsToJudge = 4096;
+
+  bool judged_ = false;  // ExpectPoints made its guess
 
   RecordBuilder builder_;
   std::string name_;  // for ReadChild, reused per child
@@ -736,6 +755,7 @@ struct Stretch {
           if (used == 0) break;
           i += used;
           end = pos + i;
+          collector.ExpectPoints(end - begin, limit - begin);
         }
         pos += i;
       }
@@ -749,7 +769,7 @@ struct Stretch {
 // The collector of the reader, taking over the stretches read ahead.
 class SplitCollector : public GpsCollector {
 public:
-  SplitCollector(const DocumentBytes& bytes, int parts) {
+  SplitCollector(const DocumentBytes& bytes, int parts) : size_(bytes.Size()) {
     if (parts < 2) return;
     DocumentBytes look = bytes;
     const uint64_t size = bytes.Size();
@@ -807,6 +827,7 @@ public:
       const size_t used = ReadChild(next + at, count - at);
       if (used == 0) return read;
       read = at + used;
+      ExpectPoints(offset + read, size_);
     }
   }
 
@@ -828,6 +849,7 @@ private:
     return offset - at;
   }
 
+  uint64_t size_ = 0;                                // of the document
   std::vector<std::unique_ptr<Stretch>> stretches_;  // in the order of the bytes
   size_t taken_ = 0;                                 // stretches taken over or passed
 };
