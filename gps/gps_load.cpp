@@ -920,14 +920,19 @@ void FreeRecords(GpsRecordList& list) noexcept {
     const size_t half = list.size() / 2;
     try {
       std::thread helper([&list, half] {
+        const CGpsTextReleaseBatch batch;
         for (size_t i = 0; i < half; ++i) list[i].reset();
       });
-      for (size_t i = half; i < list.size(); ++i) list[i].reset();
+      {
+        const CGpsTextReleaseBatch batch;
+        for (size_t i = half; i < list.size(); ++i) list[i].reset();
+      }
       helper.join();
     } catch (const std::system_error&) {
       // No thread: the records go below, on this one.
     }
   }
+  const CGpsTextReleaseBatch batch;
   list = GpsRecordList();
 }
 

@@ -63,11 +63,26 @@ void CGpsText::CopyFrom(const CGpsText& other) {
   Assign(other.view());
 }
 
+namespace {
+
+// Trivial, so using it costs no guard.
+thread_local CGpsTextReleaseBatch* tBatch = nullptr;
+
+void LetGoHolders(const char* bytes, int64_t count) noexcept {
+  if (HoldersOf(bytes).fetch_sub(count, std::memory_order_acq_rel) == count) {
+    gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
+  }
+}
+
+}  // namespace
+
 void CGpsText::ReleaseBlock() noexcept {
   const char* bytes = reinterpret_cast<const char*>(word_);
   if (IsShared()) {
-    if (HoldersOf(bytes).fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
+    if (tBatch != nullptr) {
+      tBatch->Let(bytes);
+    } else {
+      LetGoHolders(bytes, 1);
     }
   } else {
     gps_memory::Free(const_cast<char*>(bytes) - sizeof(uint32_t));
@@ -96,6 +111,42 @@ CGpsTextSharer::~CGpsTextSharer() {
   last.word_ = reinterpret_cast<uintptr_t>(block_);
   HoldersOf(block_).fetch_sub(kShareReserve - given_ - 1, std::memory_order_acq_rel);
   // `last` holds the one count left beyond the texts given, and lets it go.
+}
+
+CGpsTextReleaseBatch::CGpsTextReleaseBatch() noexcept {
+  if (tBatch != nullptr) return;
+  tBatch = this;
+  active_ = true;
+}
+
+CGpsTextReleaseBatch::~CGpsTextReleaseBatch() {
+  if (!active_) return;
+  HandOver();
+  tBatch = nullptr;
+}
+
+void CGpsTextReleaseBatch::Let(const char* bytes) noexcept {
+  if (used_ > 0 && blocks_[last_] == bytes) {
+    ++gone_[last_];
+    return;
+  }
+  for (size_t i = 0; i < used_; ++i) {
+    if (blocks_[i] == bytes) {
+      ++gone_[i];
+      last_ = i;
+      return;
+    }
+  }
+  if (used_ == kBlocks) HandOver();
+  blocks_[used_] = bytes;
+  gone_[used_] = 1;
+  last_ = used_++;
+}
+
+void CGpsTextReleaseBatch::HandOver() noexcept {
+  for (size_t i = 0; i < used_; ++i) LetGoHolders(blocks_[i], gone_[i]);
+  used_ = 0;
+  last_ = 0;
 }
 
 std::ostream& operator<<(std::ostream& out, const CGpsText& text) { return out << text.view(); }

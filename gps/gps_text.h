@@ -140,4 +140,31 @@ private:
   CGpsText short_;         // the text when it needs no block
 };
 
+// While one lives on a thread, the shared texts that thread lets go are
+// counted here per block and handed to the blocks' counts when it goes, so
+// freeing the points of a long list costs no atomic operation each. Texts
+// not shared go as ever. A batch made while another lives on the thread
+// does nothing.
+class CGpsTextReleaseBatch {
+public:
+  CGpsTextReleaseBatch() noexcept;
+  CGpsTextReleaseBatch(const CGpsTextReleaseBatch&) = delete;
+  CGpsTextReleaseBatch& operator=(const CGpsTextReleaseBatch&) = delete;
+  ~CGpsTextReleaseBatch();
+
+private:
+  friend class CGpsText;
+
+  // Counts one holder of the shared block whose bytes these are as gone.
+  void Let(const char* bytes) noexcept;
+  void HandOver() noexcept;
+
+  static constexpr size_t kBlocks = 32;  // more than a fleet has drivers on most days
+  const char* blocks_[kBlocks] = {};
+  int64_t gone_[kBlocks] = {};
+  size_t used_ = 0;
+  size_t last_ = 0;  // the entry let last: a driver's points come in runs
+  bool active_ = false;
+};
+
 std::ostream& operator<<(std::ostream& out, const CGpsText& text);

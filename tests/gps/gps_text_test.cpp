@@ -142,6 +142,45 @@ TEST(GpsText, SharedTextsMoveBetweenThreads) {
   for (const CGpsText& t : given) EXPECT_TRUE(t.empty());
 }
 
+// Texts of more sharers than a batch keeps counts for, let go on two
+// threads in batches (one nested, which does nothing) while a copy of each
+// outlives them; the sanitizer builds report a block freed twice or never.
+TEST(GpsText, SharedTextsLetGoInBatchesGoOnceAllHoldersWent) {
+  constexpr int kSharers = 45;
+  std::vector<std::string> names;
+  std::vector<CGpsText> given;
+  {
+    std::vector<CGpsTextSharer> sharers;
+    sharers.reserve(kSharers);
+    for (int d = 0; d < kSharers; ++d) {
+      names.push_back("Fahrerin Nummer " + std::to_string(d));
+      sharers.emplace_back(names.back());
+    }
+    given.resize(static_cast<size_t>(kSharers) * 200);
+    for (size_t i = 0; i < given.size(); ++i) sharers[i % kSharers].Give(given[i]);
+  }
+  std::vector<CGpsText> kept(given.begin(), given.begin() + kSharers);
+  const auto letGo = [&given](size_t from, size_t to) {
+    const CGpsTextReleaseBatch batch;
+    for (size_t i = from; i < to; ++i) {
+      if (i == (from + to) / 2) {
+        const CGpsTextReleaseBatch inner;
+        given[i].clear();
+      } else {
+        given[i].clear();
+      }
+    }
+  };
+  std::thread other(letGo, 0, given.size() / 2);
+  letGo(given.size() / 2, given.size());
+  other.join();
+  for (int d = 0; d < kSharers; ++d) EXPECT_EQ(kept[static_cast<size_t>(d)], names[static_cast<size_t>(d)]);
+  {
+    const CGpsTextReleaseBatch batch;
+    kept.clear();
+  }
+}
+
 // Records made in a thread that has ended, moved between lists and freed
 // by another thread; enough of them to fill many chunks, with texts of
 // every size up to one that gets a block of its own.
