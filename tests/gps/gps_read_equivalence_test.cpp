@@ -479,13 +479,10 @@ TEST(GpsReadEquivalence, NumbersConvertToTheSameBitsAsTheCLibrary) {
                                "0000000.00000000",
                                "-0.000000",
                                "99999999999999.9",
-                               std::string("1234\0"
-                                           "5678",
-                                           9),
+                               std::string("1234\0005678", 9),
                                "12:45678",
                                "1234567/",
-                               "\xB9"
-                               "2345678"};
+                               std::string(1, '\xB9') + "2345678"};
   for (const std::string& text : edges) {
     EXPECT_EQ(ParseGpsDegrees(text), RefDegrees(text)) << text;
     EXPECT_EQ(ParseGpsColour(text), RefColour(text)) << text;
