@@ -74,13 +74,18 @@ uint64_t EightBytes(const char* p, size_t left) {
   return word;
 }
 
+// Per byte, its high bit set when the byte is no ASCII digit; exact for
+// every byte, as no carry or borrow crosses between them.
+uint64_t NonDigitBits(uint64_t bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  const uint64_t fromZero = (bytes | kHighBits) - 0x3030303030303030;    // high bit clear below '0'
+  const uint64_t aboveNine = (bytes & ~kHighBits) + 0x4646464646464646;  // high bit set above '9'
+  return (bytes | ~fromZero | aboveNine) & kHighBits;
+}
+
 // How many of the word's bytes, from its lowest on, are ASCII digits.
 size_t LeadingDigits(uint64_t bytes) {
-  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
-  constexpr uint64_t kThrees = 0x3030303030303030;
-  // A digit's high half is 3, also with 6 added; a carry out of a byte
-  // that is no digit only spoils the bytes above it.
-  const uint64_t other = ((bytes & kHigh) ^ kThrees) | (((bytes + 0x0606060606060606) & kHigh) ^ kThrees);
+  const uint64_t other = NonDigitBits(bytes);
   return other == 0 ? 8 : static_cast<size_t>(std::countr_zero(other)) / 8;
 }
 
@@ -90,15 +95,6 @@ uint64_t DigitsValue(uint64_t bytes) {
   bytes = ((bytes & 0x0F0F0F0F0F0F0F0F) * 2561) >> 8;
   bytes = ((bytes & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return ((bytes & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-}
-
-// Per byte, its high bit set when the byte is no ASCII digit; exact for
-// every byte, as no carry or borrow crosses between them.
-uint64_t NonDigitBits(uint64_t bytes) {
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  const uint64_t fromZero = (bytes | kHighBits) - 0x3030303030303030;    // high bit clear below '0'
-  const uint64_t aboveNine = (bytes & ~kHighBits) + 0x4646464646464646;  // high bit set above '9'
-  return (bytes | ~fromZero | aboveNine) & kHighBits;
 }
 
 // The digits of the plain form in 8 to 16 bytes, the length of nearly all
@@ -910,32 +906,34 @@ uint32_t ParseGpsColour(std::string_view text) { return ColourFromDouble(AtofC(t
 
 namespace {
 
-// The end of the read: the lists taken when the document is whole.
 // Frees the records of a list that is done with, a long one on two threads:
 // freeing a million records costs about a tenth of reading them, with the
 // other processor idle.
 void FreeRecords(GpsRecordList& list) noexcept {
   constexpr size_t kOnTwoThreads = 100000;
-  if (list.size() >= kOnTwoThreads) {
-    const size_t half = list.size() / 2;
-    try {
-      std::thread helper([&list, half] {
-        const CGpsTextReleaseBatch batch;
-        for (size_t i = 0; i < half; ++i) list[i].reset();
-      });
-      {
-        const CGpsTextReleaseBatch batch;
+  {
+    // Handed over before the list's array goes, which gives this thread's
+    // counted frees with it.
+    const CGpsTextReleaseBatch batch;
+    if (list.size() >= kOnTwoThreads) {
+      const size_t half = list.size() / 2;
+      try {
+        std::thread helper([&list, half] {
+          const CGpsTextReleaseBatch own;
+          for (size_t i = 0; i < half; ++i) list[i].reset();
+        });
         for (size_t i = half; i < list.size(); ++i) list[i].reset();
+        helper.join();
+      } catch (const std::system_error&) {
+        // No thread: the records go below, on this one.
       }
-      helper.join();
-    } catch (const std::system_error&) {
-      // No thread: the records go below, on this one.
     }
+    list.clear();
   }
-  const CGpsTextReleaseBatch batch;
   list = GpsRecordList();
 }
 
+// The end of the read: the lists taken when the document is whole.
 GpsFileStatus TakeDocument(const CXMLParse& document, GpsCollector& collector, CGpsEngineData& data) {
   // Only a file with a declaration (or anything) before the document element
   // is taken.

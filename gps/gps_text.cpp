@@ -51,6 +51,15 @@ std::atomic<int64_t>& HoldersOf(const char* bytes) {
   return *std::launder(reinterpret_cast<std::atomic<int64_t>*>(const_cast<char*>(bytes) - kSharedHeader));
 }
 
+// Trivial, so using it costs no guard.
+thread_local CGpsTextReleaseBatch* tBatch = nullptr;
+
+void LetGoHolders(const char* bytes, int64_t count) noexcept {
+  if (HoldersOf(bytes).fetch_sub(count, std::memory_order_acq_rel) == count) {
+    gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
+  }
+}
+
 }  // namespace
 
 void CGpsText::CopyFrom(const CGpsText& other) {
@@ -62,19 +71,6 @@ void CGpsText::CopyFrom(const CGpsText& other) {
   }
   Assign(other.view());
 }
-
-namespace {
-
-// Trivial, so using it costs no guard.
-thread_local CGpsTextReleaseBatch* tBatch = nullptr;
-
-void LetGoHolders(const char* bytes, int64_t count) noexcept {
-  if (HoldersOf(bytes).fetch_sub(count, std::memory_order_acq_rel) == count) {
-    gps_memory::Free(const_cast<char*>(bytes) - kSharedHeader);
-  }
-}
-
-}  // namespace
 
 void CGpsText::ReleaseBlock() noexcept {
   const char* bytes = reinterpret_cast<const char*>(word_);
