@@ -30,11 +30,18 @@ void* AllocateBlock(std::size_t bytes, std::size_t alignment) {
   // virtual machine's host costs about five times as much to make present
   // again as the same memory in plain pages, and a first read meets mostly
   // such pages.
+  MakePresent(memory, bytes);
+  return memory;
+}
+
+void MakePresent(void* memory, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   // Advice only: an older kernel leaves the pages to be faulted in one by one.
   ::madvise(memory, bytes, MADV_POPULATE_WRITE);
+#else
+  (void)memory;
+  (void)bytes;
 #endif
-  return memory;
 }
 
 void FreeBlock(void* memory, std::size_t bytes) {

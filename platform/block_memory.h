@@ -14,6 +14,10 @@ namespace platform {
 void* AllocateBlock(std::size_t bytes, std::size_t alignment);
 void FreeBlock(void* memory, std::size_t bytes);
 
+// Makes the pages of mapped memory present in one go, where the system
+// can; otherwise they come on first touch as ever.
+void MakePresent(void* memory, std::size_t bytes);
+
 // The page size of the system [bytes].
 std::size_t PageBytes();
 

@@ -11,10 +11,7 @@ void* AllocateLarge(std::size_t bytes, bool filledAtOnce) {
   if (bytes == 0 || bytes > SIZE_MAX - PageBytes()) return nullptr;
   void* p = ::mmap(nullptr, WholePages(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_POPULATE_WRITE
-  // Advice only: an older kernel leaves the pages to be faulted in one by one.
-  if (filledAtOnce) ::madvise(p, WholePages(bytes), MADV_POPULATE_WRITE);
-#endif
+  if (filledAtOnce) MakePresent(p, WholePages(bytes));
   return p;
 }
 
